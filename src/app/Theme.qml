@@ -1,0 +1,19 @@
+pragma Singleton
+import QtQuick
+
+QtObject {
+    readonly property color primary: "#E84C3D"
+    readonly property var primarySwatch: ({
+        50: "#FCE8E6", 100: "#F8D1CE", 200: "#F1A39C", 300: "#EA7569", 400: "#E84C3D",
+        500: "#E84C3D", 600: "#E84C3D", 700: "#D13A2C", 800: "#B93325", 900: "#A22B1E"
+    })
+    readonly property color pageBackground: "#F5F7FA"
+    readonly property color blue: "#2575FC"
+    readonly property color grey: "#999999"
+    readonly property color danger: "#E84C3D"
+    readonly property color success: "#4CAF50"
+    readonly property color failure: "#F44336"
+    readonly property string fontFamily: "PingFang SC"
+    readonly property string iconFamily: "Material Icons"
+    readonly property int themeAnimationMs: 200
+}

@@ -1,0 +1,100 @@
+#include "Await.h"
+#include "AuthService.h"
+#include "Logging.h"
+#include "Navigator.h"
+#include "Startup.h"
+
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTextStream>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(VanteloPlugin)
+
+namespace {
+QElapsedTimer g_sinceStart;
+bool g_selfTest = false;
+int g_qmlProblems = 0;
+QtMessageHandler g_previousHandler = nullptr;
+
+// In self-test mode every warning counts as a failure of the QML.
+void selfTestHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        ++g_qmlProblems;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+void installTranslations(QGuiApplication &app)
+{
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *name : {"qtbase", "qtdeclarative"}) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QString::fromLatin1(name), QStringLiteral("_"), dir))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    g_sinceStart.start();
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--self-test") == 0)
+            g_selfTest = true;
+    }
+    if (g_selfTest)
+        g_previousHandler = qInstallMessageHandler(selfTestHandler);
+
+    // 1. The toolkit first: the store and the session need it.
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Vantelo"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Vantelo"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installTranslations(app);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // 2–3. The saved session decides the first route.
+    AuthService &auth = AuthService::instance();
+    const QString initialRoute = awaitBlocking(Startup::prepare(auth, &Startup::restorePendingOrder));
+
+    // 4. The root application.
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/")); // the module lives at qrc:/Vantelo
+    engine.setInitialProperties({{QStringLiteral("initialRoute"), initialRoute}});
+    engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+
+    if (g_selfTest) {
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        if (!window)
+            return 1;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] {
+            // Give bindings that settle after the first frame a moment to warn.
+            QTimer::singleShot(200, [] {
+                std::printf("first frame after %lld ms\n", static_cast<long long>(g_sinceStart.elapsed()));
+                std::fflush(stdout);
+                QCoreApplication::exit(g_qmlProblems == 0 ? 0 : 2);
+            });
+        }, Qt::SingleShotConnection);
+        QTimer::singleShot(20000, [] {
+            std::fprintf(stderr, "no frame within 20 s\n");
+            QCoreApplication::exit(3);
+        });
+    }
+    return app.exec();
+}

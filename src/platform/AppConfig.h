@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Build settings, each overridable by the environment variable of the same name.
+namespace AppConfig {
+QString apiBaseUrl();     // VANTELO_API_BASE_URL
+QString contentBaseUrl(); // VANTELO_CONTENT_BASE_URL
+QString companyName();    // VANTELO_COMPANY_NAME
+QString dataDir();        // VANTELO_DATA_DIR, else the platform's app-data location
+} // namespace AppConfig

@@ -1,0 +1,19 @@
+#include "SnackBarCenter.h"
+
+void SnackBarCenter::show(const QString &text, quint32 argb, int durationMs, bool floating)
+{
+    emit requested(text, argb == 0 ? QColor() : QColor::fromRgba(argb), durationMs, floating);
+}
+
+SnackBarCenter &SnackBarCenter::instance()
+{
+    static SnackBarCenter *center = new SnackBarCenter();
+    return *center;
+}
+
+SnackBarCenter *SnackBarCenter::create(QQmlEngine *, QJSEngine *)
+{
+    SnackBarCenter *c = &instance();
+    QJSEngine::setObjectOwnership(c, QJSEngine::CppOwnership);
+    return c;
+}

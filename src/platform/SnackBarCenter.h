@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QQmlEngine>
+
+// Snack-bar messages at the bottom of the screen. States ask for one; the root
+// view shows it, so a message outlives the screen that closed right after it.
+class SnackBarCenter : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static constexpr quint32 kGreen = 0xFF4CAF50;
+    static constexpr quint32 kRed = 0xFFF44336;
+
+    using QObject::QObject;
+
+    // colour 0 means the toolkit's default look; durations in milliseconds.
+    Q_INVOKABLE void show(const QString &text, quint32 argb = 0, int durationMs = 4000, bool floating = false);
+
+    static SnackBarCenter &instance();
+    static SnackBarCenter *create(QQmlEngine *, QJSEngine *);
+
+signals:
+    void requested(const QString &text, const QColor &color, int durationMs, bool floating);
+};

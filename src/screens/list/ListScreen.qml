@@ -1,0 +1,224 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vantelo
+
+Page {
+    id: page
+
+    ListScreenState {
+        id: state
+        onSearchFocusCleared: list.forceActiveFocus()
+        onDeleteConfirmationRequested: eventId => {
+            deleteDialog.eventId = eventId
+            deleteDialog.open()
+        }
+        onDeleteDialogClosed: deleteDialog.close()
+    }
+
+    background: Rectangle { color: Theme.pageBackground }
+
+    header: CustomAppBar {
+        onBellTapped: state.openNews()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The chips stay in place while the list scrolls.
+        ListView {
+            id: chips
+            Layout.fillWidth: true
+            Layout.preferredHeight: 54
+            orientation: ListView.Horizontal
+            spacing: 8
+            leftMargin: 16
+            rightMargin: 16
+            topMargin: 10
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: [{ id: 0, label: "全部", color: "#2575FC" }].concat(state.categoryChips)
+            delegate: FilterChip {
+                required property var modelData
+                label: modelData.label
+                chipColor: modelData.color
+                selected: state.selectedCategory === modelData.id
+                onTapped: state.onCategoryChanged(modelData.id)
+            }
+        }
+
+        ListView {
+            id: list
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 12
+            bottomMargin: 96
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            model: state.model
+            onContentYChanged: state.onScroll(contentY - originY, Math.max(0, contentHeight + bottomMargin - height))
+
+            delegate: Loader {
+                id: row
+                required property int index
+                required property int kind
+                required property var eventId
+                required property string title
+                required property string dateText
+                required property string repeatText
+                required property string description
+                required property bool showDescription
+                required property string daysText
+                required property string tagText
+                required property color categoryColor
+                required property color categoryLightColor
+                required property bool completed
+
+                width: ListView.view.width
+                sourceComponent: [searchRow, progressRow, errorRow, emptyRow, eventRow, loadingMoreRow, endRow][kind]
+
+                Component {
+                    id: searchRow
+                    Item {
+                        implicitHeight: 56
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.leftMargin: 16
+                            anchors.rightMargin: 16
+                            anchors.topMargin: 8
+                            anchors.bottomMargin: 8
+                            radius: 20
+                            color: "#E9ECEF"
+                            RowLayout {
+                                anchors.fill: parent
+                                anchors.leftMargin: 12
+                                anchors.rightMargin: 12
+                                spacing: 6
+                                Icon { name: "search"; size: 20; color: "#888888" }
+                                TextField {
+                                    id: search
+                                    Layout.fillWidth: true
+                                    placeholderText: "搜索事件名"
+                                    placeholderTextColor: "#9E9E9E"
+                                    font.pixelSize: 15
+                                    background: Item {}
+                                    topPadding: 0
+                                    bottomPadding: 0
+                                    text: state.searchText
+                                    onTextEdited: state.onSearchChanged(text)
+                                }
+                            }
+                        }
+                    }
+                }
+                Component {
+                    id: progressRow
+                    Item {
+                        implicitHeight: 200
+                        BusyIndicator { anchors.centerIn: parent; running: true }
+                    }
+                }
+                Component {
+                    id: errorRow
+                    Column {
+                        topPadding: 80
+                        spacing: 12
+                        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 56; color: "#F44336" }
+                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "加载失败，请重试"; color: "#666666"; font.pixelSize: 15 }
+                    }
+                }
+                Component {
+                    id: emptyRow
+                    Column {
+                        topPadding: 80
+                        spacing: 12
+                        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "event_note"; size: 56; color: "#BBBBBB" }
+                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无相关事件"; color: "#999999"; font.pixelSize: 15 }
+                    }
+                }
+                Component {
+                    id: eventRow
+                    Item {
+                        implicitHeight: card.implicitHeight
+                        EventCard {
+                            id: card
+                            x: 16
+                            width: parent.width - 32
+                            title: row.title
+                            dateText: row.dateText
+                            repeatText: row.repeatText
+                            description: row.description
+                            showDescription: row.showDescription
+                            daysText: row.daysText
+                            tagText: row.tagText
+                            categoryColor: row.categoryColor
+                            categoryLightColor: row.categoryLightColor
+                            completed: row.completed
+                            onOpened: state.showEventDetail(row.eventId)
+                            onEditRequested: state.editEvent(row.eventId)
+                            onDeleteRequested: state.requestDelete(row.eventId)
+                        }
+                    }
+                }
+                Component {
+                    id: loadingMoreRow
+                    Row {
+                        leftPadding: (row.width - implicitWidth) / 2
+                        topPadding: 8
+                        bottomPadding: 8
+                        spacing: 8
+                        BusyIndicator { width: 20; height: 20; running: true; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: "正在加载更多..."; color: "#999999"; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                }
+                Component {
+                    id: endRow
+                    Item {
+                        implicitHeight: 40
+                        Text { anchors.centerIn: parent; text: "没有更多了"; color: "#999999"; font.pixelSize: 13 }
+                    }
+                }
+            }
+        }
+    }
+
+    RoundButton {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        width: 56
+        height: 56
+        radius: 16
+        Material.background: "#2575FC"
+        contentItem: Icon { name: "add"; size: 28; color: "white" }
+        onClicked: state.addEvent()
+    }
+
+    Dialog {
+        id: deleteDialog
+        property var eventId
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 320)
+        modal: true
+        title: "删除事件"
+        Label { text: "确定要删除这个事件吗？"; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            Button {
+                text: "取消"
+                flat: true
+                Material.foreground: "#999999"
+                onClicked: deleteDialog.close()
+            }
+            Button {
+                text: "删除"
+                flat: true
+                Material.foreground: "#E84C3D"
+                onClicked: state.deleteEvent(deleteDialog.eventId)
+            }
+        }
+    }
+}

@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vantelo
+
+Page {
+    id: page
+
+    LoginScreenState { id: state }
+
+    background: Rectangle { color: "white" }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 80
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: column
+            x: 24
+            y: 48
+            width: page.width - 48
+            spacing: 0
+
+            AuthHeader {
+                Layout.alignment: Qt.AlignHCenter
+                subtitle: "登录您的账号"
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 32
+                implicitHeight: form.implicitHeight + 48
+                radius: 16
+                color: "white"
+                border.color: "#EEEEEE"
+
+                ColumnLayout {
+                    id: form
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 24
+                    spacing: 16
+
+                    ErrorBanner {
+                        Layout.fillWidth: true
+                        message: state.errorMessage
+                    }
+                    AppTextField {
+                        Layout.fillWidth: true
+                        iconName: "phone"
+                        placeholderText: "请输入手机号"
+                        inputMethodHints: Qt.ImhDialableCharactersOnly
+                        text: state.mobile
+                        errorText: state.mobileError
+                        onEdited: value => state.mobile = value
+                    }
+                    AppTextField {
+                        Layout.fillWidth: true
+                        iconName: "lock"
+                        placeholderText: "请输入密码"
+                        secret: true
+                        showEye: true
+                        hidden: state.passwordHidden
+                        text: state.password
+                        errorText: state.passwordError
+                        onEdited: value => state.password = value
+                        onEyeClicked: state.togglePasswordHidden()
+                    }
+                    AgreementRow {
+                        Layout.fillWidth: true
+                        checked: state.agreementAccepted
+                        onToggled: value => state.agreementAccepted = value
+                        onLinkTapped: title => termsDialog.openDocument(title)
+                    }
+                    PrimaryButton {
+                        Layout.fillWidth: true
+                        text: "登 录"
+                        busy: state.loading
+                        enabled: state.canSubmit
+                        onClicked: state.login()
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 20
+                spacing: 0
+                Text { text: "还没有账号？"; color: "#808080"; font.pixelSize: 14 }
+                Button {
+                    flat: true
+                    text: "立即注册"
+                    font.bold: true
+                    font.pixelSize: 14
+                    Material.foreground: "#2575FC"
+                    onClicked: state.openRegister()
+                }
+                Item { implicitWidth: 8 }
+                Button {
+                    flat: true
+                    text: "忘记密码？"
+                    font.pixelSize: 14
+                    Material.foreground: "#808080"
+                    onClicked: state.openForgotPassword()
+                }
+            }
+        }
+    }
+
+    TermsDialog { id: termsDialog }
+}

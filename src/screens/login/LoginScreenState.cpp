@@ -1,0 +1,79 @@
+#include "LoginScreenState.h"
+
+#include "AuthService.h"
+#include "Error.h"
+#include "Navigator.h"
+#include "Validators.h"
+
+#include <QCoroTask>
+#include <QPointer>
+
+void LoginScreenState::setMobile(const QString &v)
+{
+    if (m_mobile != v) {
+        m_mobile = v;
+        emit changed();
+    }
+}
+
+void LoginScreenState::setPassword(const QString &v)
+{
+    if (m_password != v) {
+        m_password = v;
+        emit changed();
+    }
+}
+
+void LoginScreenState::setAgreementAccepted(bool v)
+{
+    if (m_agreementAccepted != v) {
+        m_agreementAccepted = v;
+        emit changed();
+    }
+}
+
+void LoginScreenState::togglePasswordHidden()
+{
+    m_passwordHidden = !m_passwordHidden;
+    emit changed();
+}
+
+void LoginScreenState::openRegister() { Navigator::instance().open(QStringLiteral("/register")); }
+void LoginScreenState::openForgotPassword() { Navigator::instance().open(QStringLiteral("ForgotPassword")); }
+
+bool LoginScreenState::validate()
+{
+    m_mobileError = Validators::loginMobile(m_mobile);
+    m_passwordError = Validators::loginPassword(m_password);
+    emit changed();
+    return m_mobileError.isEmpty() && m_passwordError.isEmpty();
+}
+
+void LoginScreenState::login()
+{
+    if (!canSubmit() || !validate())
+        return;
+    m_loading = true;
+    m_errorMessage.clear();
+    emit changed();
+
+    [](QPointer<LoginScreenState> self, QString mobile, QString password) -> QCoro::Task<> {
+        std::optional<Error> failure;
+        try {
+            co_await AuthService::instance().login(mobile, password);
+        } catch (...) {
+            failure = toError(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            self->m_errorMessage = displayText(*failure);
+        } else {
+            Navigator::instance().replace(QStringLiteral("/"));
+            if (!self)
+                co_return;
+        }
+        self->m_loading = false;
+        emit self->changed();
+    }(this, m_mobile.trimmed(), m_password);
+}

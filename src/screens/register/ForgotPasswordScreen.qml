@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vantelo
+
+Page {
+    id: page
+
+    ForgotPasswordScreenState { id: state }
+
+    background: Rectangle { color: "white" }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 80
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: column
+            x: 24
+            y: 40
+            width: page.width - 48
+            spacing: 16
+
+            AuthHeader {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: 12
+                subtitle: "重置您的密码"
+            }
+            ErrorBanner {
+                Layout.fillWidth: true
+                bordered: false
+                message: state.errorMessage
+            }
+            AppTextField {
+                Layout.fillWidth: true
+                iconName: "phone"
+                placeholderText: "请输入手机号"
+                inputMethodHints: Qt.ImhDialableCharactersOnly
+                text: state.mobile
+                errorText: state.mobileError
+                onEdited: value => state.mobile = value
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                AppTextField {
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    iconName: "sms"
+                    placeholderText: "请输入验证码"
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    text: state.code
+                    errorText: state.codeError
+                    onEdited: value => state.code = value
+                }
+                SendCodeButton {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 2
+                    text: state.sendCodeLabel
+                    enabled: state.sendCodeEnabled
+                    onClicked: state.sendSmsCode()
+                }
+            }
+            AppTextField {
+                Layout.fillWidth: true
+                iconName: "lock"
+                placeholderText: "请输入新密码"
+                secret: true
+                showEye: true
+                hidden: state.passwordHidden
+                text: state.password
+                errorText: state.passwordError
+                onEdited: value => state.password = value
+                onEyeClicked: state.togglePasswordHidden()
+            }
+            AppTextField {
+                Layout.fillWidth: true
+                iconName: "lock"
+                placeholderText: "请再次输入新密码"
+                secret: true
+                showEye: true
+                hidden: state.confirmationHidden
+                text: state.confirmation
+                errorText: state.confirmationError
+                onEdited: value => state.confirmation = value
+                onEyeClicked: state.toggleConfirmationHidden()
+            }
+            PrimaryButton {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                text: "重置密码"
+                busy: state.loading
+                enabled: !state.loading
+                onClicked: state.submit()
+            }
+            Button {
+                id: backButton
+                Layout.fillWidth: true
+                implicitHeight: 50
+                flat: true
+                text: "返回登录"
+                font.pixelSize: 16
+                contentItem: Text {
+                    text: backButton.text
+                    font: backButton.font
+                    color: "#2575FC"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle { radius: 12; color: "transparent"; border.color: "#2575FC"; border.width: 1.5 }
+                onClicked: state.back()
+            }
+        }
+    }
+}

@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vantelo
+
+Page {
+    id: page
+
+    RegisterScreenState { id: state }
+
+    background: Rectangle { color: "white" }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 80
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: column
+            x: 24
+            y: 40
+            width: page.width - 48
+            spacing: 0
+
+            AuthHeader {
+                Layout.alignment: Qt.AlignHCenter
+                subtitle: "创建新账号"
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 28
+                implicitHeight: form.implicitHeight + 48
+                radius: 16
+                color: "white"
+                border.color: "#EEEEEE"
+
+                ColumnLayout {
+                    id: form
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 24
+                    spacing: 16
+
+                    ErrorBanner {
+                        Layout.fillWidth: true
+                        message: state.errorMessage
+                    }
+                    AppTextField {
+                        Layout.fillWidth: true
+                        iconName: "phone"
+                        placeholderText: "请输入手机号"
+                        inputMethodHints: Qt.ImhDialableCharactersOnly
+                        text: state.mobile
+                        errorText: state.mobileError
+                        onEdited: value => state.mobile = value
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 12
+                        AppTextField {
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignTop
+                            iconName: "sms"
+                            placeholderText: "请输入验证码"
+                            inputMethodHints: Qt.ImhDigitsOnly
+                            text: state.code
+                            errorText: state.codeError
+                            onEdited: value => state.code = value
+                        }
+                        SendCodeButton {
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 2
+                            text: state.sendCodeLabel
+                            enabled: state.sendCodeEnabled
+                            onClicked: state.sendSmsCode()
+                        }
+                    }
+                    AppTextField {
+                        Layout.fillWidth: true
+                        iconName: "lock"
+                        placeholderText: "请输入密码"
+                        secret: true
+                        showEye: true
+                        hidden: state.passwordHidden
+                        text: state.password
+                        errorText: state.passwordError
+                        onEdited: value => state.password = value
+                        onEyeClicked: state.togglePasswordHidden()
+                    }
+                    AppTextField {
+                        Layout.fillWidth: true
+                        iconName: "lock"
+                        placeholderText: "请再次输入密码"
+                        secret: true
+                        showEye: true
+                        hidden: state.confirmationHidden
+                        text: state.confirmation
+                        errorText: state.confirmationError
+                        onEdited: value => state.confirmation = value
+                        onEyeClicked: state.toggleConfirmationHidden()
+                    }
+                    AgreementRow {
+                        Layout.fillWidth: true
+                        checked: state.agreementAccepted
+                        onToggled: value => state.agreementAccepted = value
+                        onLinkTapped: title => termsDialog.openDocument(title)
+                    }
+                    PrimaryButton {
+                        Layout.fillWidth: true
+                        text: "注 册"
+                        busy: state.loading
+                        enabled: state.canSubmit
+                        onClicked: state.submit()
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 20
+                spacing: 0
+                Text { text: "已有账号？"; color: "#808080"; font.pixelSize: 14 }
+                Button {
+                    flat: true
+                    text: "立即登录"
+                    font.bold: true
+                    font.pixelSize: 14
+                    Material.foreground: "#2575FC"
+                    onClicked: state.openLogin()
+                }
+            }
+        }
+    }
+
+    TermsDialog { id: termsDialog }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Event.h"
+#include "HttpClient.h"
+#include "Json.h"
+#include "Records.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct EventPage
+{
+    std::vector<Event> events;
+    bool hasNext = false;
+    qint64 totalElements = 0;
+};
+
+// Static operations of the API client. Each authenticated request takes its
+// headers from the session service; operations sent "through the retry
+// step" are sent once more after a 401 with fresh headers.
+class ApiService
+{
+public:
+    // The API host (taken from the session service) and the content host.
+    static QString baseUrl();
+    static QString contentBaseUrl();
+
+    // Request core
+    static QCoro::Task<HttpHeaders> getHeaders();
+    // Sends the request with fresh headers; after a 401 refreshes the token and sends it once more.
+    static QCoro::Task<HttpResponse> makeRequest(HttpRequest request);
+    // 200: the parsed body; anything else raises with the table's message.
+    static Json handleResponse(const HttpResponse &response);
+
+    // Events and calendar
+    static QCoro::Task<EventPage> getActiveEventsWithPagination(std::optional<int> category, int page,
+                                                                std::optional<QString> search);
+    static QCoro::Task<Event> getEventById(qint64 id);
+    static QCoro::Task<Event> createEventFull(Json body);
+    static QCoro::Task<Event> updateEvent(qint64 id, Json body);
+    static QCoro::Task<> deleteEvent(qint64 id);
+    static QCoro::Task<std::vector<int>> getCalendarDays(int year, int month, bool showDailyData);
+    static QCoro::Task<std::vector<Event>> getCalendarEvents(int year, int month, int day, bool showDailyData);
+    static QCoro::Task<std::vector<ReminderRecord>> getEventReminderRecords(qint64 eventId);
+
+private:
+    static QCoro::Task<HttpResponse> sendOnce(HttpRequest request);
+};

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "DateTime.h"
+#include "HttpClient.h"
+#include "Json.h"
+#include "User.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+
+class KeyValueStore;
+class Navigator;
+
+struct AuthToken
+{
+    QString accessToken;
+    QString refreshToken; // sign-in and refresh put the access token here; nothing sends it
+    QString tokenType;    // "Bearer"
+    qint64 expiresIn = 0; // seconds from issue
+    DateTime createdAt;   // when the record was made; not used by the expiry rule
+
+    Json toJson() const;
+    QString authorizationValue() const { return tokenType + QLatin1Char(' ') + accessToken; }
+};
+
+struct LoginResponse
+{
+    User user;
+    AuthToken token;
+    Json toJson() const { return Json{{"user", user.toJson()}, {"token", token.toJson()}}; }
+};
+
+// The one place where the signed-in state lives: current user, token, token
+// time, the refreshing flag and the listeners. Also performs the calls that
+// need no token (sign-in, SMS code, registration, password reset) and the
+// current-user resolution.
+class AuthService : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool signedIn READ isSignedIn NOTIFY changed)
+public:
+    struct Options
+    {
+        HttpClient *http = nullptr;
+        KeyValueStore *store = nullptr;
+        Navigator *navigator = nullptr; // the root stack; may have no view attached
+        QString apiBaseUrl;
+        std::chrono::milliseconds requestTimeout{10000};
+    };
+    explicit AuthService(Options options, QObject *parent = nullptr);
+
+    static AuthService &instance();
+    // For tests: makes another service the shared one (nullptr: back to the app's).
+    static void setInstance(AuthService *service);
+    static AuthService *create(QQmlEngine *, QJSEngine *);
+
+    QString baseUrl() const { return m_baseUrl; }
+    const std::optional<User> &currentUser() const { return m_user; }
+    const std::optional<AuthToken> &token() const { return m_token; }
+    const std::optional<DateTime> &tokenTime() const { return m_tokenTime; }
+    bool isRefreshing() const { return m_refreshing; }
+    bool isSignedIn() const { return m_user.has_value() && m_token.has_value(); }
+
+    // Session store
+    QCoro::Task<> initialize();
+    QCoro::Task<> logout();
+    void updateCurrentUser(const std::optional<QString> &email, const QString &username);
+    int addListener(std::function<void()> listener);
+    void removeListener(int id);
+
+    // Token lifetime and refresh
+    QCoro::Task<std::optional<QString>> ensureValidToken();
+    QCoro::Task<> refreshToken();
+
+    // Sign-in calls ("register" is a C++ keyword)
+    QCoro::Task<LoginResponse> login(QString username, QString password);
+    QCoro::Task<> sendSmsCode(QString phoneNumber);
+    QCoro::Task<LoginResponse> registerUser(QString username, QString password, QString phoneNumber,
+                                            QString verificationCode);
+    QCoro::Task<> resetPassword(QString phoneNumber, QString verificationCode, QString newPassword);
+
+    // Current user; never raises
+    QCoro::Task<std::optional<User>> refreshUserInfo();
+
+signals:
+    // Emitted after the listeners were notified.
+    void changed();
+
+private:
+    void loadAuthState();
+    void saveAuthState(const User &user, const AuthToken &token);
+    void notifyListeners();
+    bool isTokenExpiringSoon() const;
+    QCoro::Task<> refreshTokenWithRetry();
+    QCoro::Task<> refreshTokenOnce();
+    QCoro::Task<HttpResponse> sendJson(QString path, Json body, QString timeoutMessage);
+    QCoro::Task<User> getCurrentUserInfo();
+    QCoro::Task<User> buildUserFromToken();
+    QCoro::Task<User> getUserByUsername(QString name);
+    User readUserAnswer(const HttpResponse &response, bool fromMe) const;
+
+    HttpClient &m_http;
+    KeyValueStore &m_store;
+    Navigator *m_navigator;
+    QString m_baseUrl;
+    std::chrono::milliseconds m_timeout;
+
+    std::optional<User> m_user;
+    std::optional<AuthToken> m_token;
+    std::optional<DateTime> m_tokenTime;
+    bool m_refreshing = false;
+    std::map<int, std::function<void()>> m_listeners;
+    int m_nextListenerId = 1;
+};

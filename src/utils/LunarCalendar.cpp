@@ -1,0 +1,94 @@
+#include "LunarCalendar.h"
+
+#include "DateTime.h"
+#include "Event.h"
+
+#include <array>
+
+namespace {
+struct LunarYearEntry
+{
+    int year;
+    unsigned bigMonths; // bit m-1 set: month m has 30 days
+    int leapMonth;      // 0 = none
+    int leapLength;
+};
+
+constexpr LunarYearEntry kTable[] = {
+#include "LunarTable.inc"
+};
+constexpr int kFirstYear = 1900;
+constexpr int kYears = int(std::size(kTable));
+static_assert(kTable[0].year == kFirstYear && kTable[kYears - 1].year == 2100);
+
+int monthLength(const LunarYearEntry &e, int month) { return (e.bigMonths >> (month - 1)) & 1 ? 30 : 29; }
+
+int yearLength(const LunarYearEntry &e)
+{
+    int days = e.leapLength;
+    for (int m = 1; m <= 12; ++m)
+        days += monthLength(e, m);
+    return days;
+}
+
+// Days from lunar 1900-01-01 to the first day of each lunar year.
+const std::array<int, kYears + 1> &yearOffsets()
+{
+    static const auto offsets = [] {
+        std::array<int, kYears + 1> o{};
+        for (int i = 0; i < kYears; ++i)
+            o[i + 1] = o[i] + yearLength(kTable[i]);
+        return o;
+    }();
+    return offsets;
+}
+} // namespace
+
+namespace LunarCalendar {
+
+std::optional<QDate> solarDateOf(int year, int month, int day)
+{
+    if (year < kFirstYear || year >= kFirstYear + kYears || month < 1 || month > 12 || day < 1)
+        return std::nullopt;
+    const LunarYearEntry &e = kTable[year - kFirstYear];
+    if (day > monthLength(e, month))
+        return std::nullopt;
+    int days = yearOffsets()[year - kFirstYear];
+    for (int m = 1; m < month; ++m)
+        days += monthLength(e, m);
+    if (e.leapMonth != 0 && e.leapMonth < month)
+        days += e.leapLength;
+    return QDate(1900, 1, 31).addDays(days + day - 1);
+}
+
+QDate lunarToSolar(int year, int month, int day)
+{
+    if (const auto date = solarDateOf(year, month, day))
+        return *date;
+    return fallbackLunarToSolar(year, month, day);
+}
+
+QDate fallbackLunarToSolar(int year, int month, int day)
+{
+    int m = month <= 12 ? month + 1 : month - 11;
+    int y = year;
+    if (m > 12) {
+        m -= 12;
+        y = year + 1;
+    }
+    if (month >= 10 && m <= 3)
+        y = year + 1;
+    const int lastDay = QDate(y, m, 1).daysInMonth();
+    return carriedDate(y, m, day > lastDay ? lastDay : day);
+}
+
+QDate getCorrectDateForWeekday(const Event &event)
+{
+    if (event.lunarYear && event.lunarMonth && event.lunarDay)
+        return lunarToSolar(int(*event.lunarYear), int(*event.lunarMonth), int(*event.lunarDay));
+    if (event.solarYear && event.solarMonth && event.solarDay)
+        return carriedDate(*event.solarYear, *event.solarMonth, *event.solarDay);
+    return event.date;
+}
+
+} // namespace LunarCalendar

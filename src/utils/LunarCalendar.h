@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDate>
+
+#include <optional>
+
+struct Event;
+
+// Chinese lunar dates to solar dates, on a table of lunar years 1900–2100
+// (tools/lunar/generate.mjs). Leap months are not addressed: month m is the
+// regular month m of its year.
+namespace LunarCalendar {
+// The solar date of a lunar date, or none when that day does not exist
+// (month outside 1–12, day below 1 or beyond the month's length, year outside the table).
+std::optional<QDate> solarDateOf(int year, int month, int day);
+// Never fails: refused dates go through fallbackLunarToSolar.
+QDate lunarToSolar(int year, int month, int day);
+// A coarse approximation about one month after the lunar date.
+QDate fallbackLunarToSolar(int year, int month, int day);
+// The reference date of an event: its lunar date, else its solar date, else its date.
+QDate getCorrectDateForWeekday(const Event &event);
+} // namespace LunarCalendar

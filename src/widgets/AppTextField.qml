@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantelo
+
+// A rounded form field with a leading icon, an optional eye button and its
+// validator message underneath.
+ColumnLayout {
+    id: root
+
+    property alias text: field.text
+    property alias placeholderText: field.placeholderText
+    property alias inputMethodHints: field.inputMethodHints
+    property alias maximumLength: field.maximumLength
+    property string iconName
+    property bool secret: false
+    property bool hidden: true
+    property bool showEye: false
+    property string errorText
+    signal eyeClicked()
+    signal edited(string text)
+
+    function clearFocus() { field.focus = false }
+
+    spacing: 4
+
+    TextField {
+        id: field
+        Layout.fillWidth: true
+        Layout.preferredHeight: 52
+        leftPadding: root.iconName.length > 0 ? 44 : 14
+        rightPadding: root.showEye ? 44 : 14
+        echoMode: root.secret && root.hidden ? TextInput.Password : TextInput.Normal
+        font.pixelSize: 15
+        color: "#333333"
+        placeholderTextColor: "#9E9E9E"
+        onTextEdited: root.edited(text)
+        background: Rectangle {
+            radius: 12
+            color: "#F7F8FA"
+            border.width: field.activeFocus ? 1.5 : 1
+            border.color: root.errorText.length > 0 ? "#D32F2F" : (field.activeFocus ? Theme.blue : "#E5E7EB")
+        }
+        Icon {
+            visible: root.iconName.length > 0
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            name: root.iconName
+            size: 22
+            color: "#9E9E9E"
+        }
+        Icon {
+            visible: root.showEye
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            name: root.hidden ? "visibility_off" : "visibility"
+            size: 22
+            color: "#9E9E9E"
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
+                onClicked: root.eyeClicked()
+            }
+        }
+    }
+    Text {
+        visible: root.errorText.length > 0
+        Layout.leftMargin: 12
+        text: root.errorText
+        color: "#D32F2F"
+        font.pixelSize: 12
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// The logo tile and the title block of the sign-in screens.
+ColumnLayout {
+    id: header
+
+    property string subtitle
+
+    spacing: 0
+
+    Rectangle {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.preferredWidth: 116
+        Layout.preferredHeight: 116
+        radius: 28
+        color: "white"
+        border.color: "#0F000000"
+        Image {
+            anchors.centerIn: parent
+            width: 100
+            height: 100
+            source: "qrc:/Vantelo/assets/logo.png"
+            sourceSize: Qt.size(200, 200)
+            smooth: true
+            mipmap: true
+        }
+    }
+    Text {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 20
+        text: "Vantelo"
+        font.pixelSize: 32
+        font.bold: true
+        color: "#333333"
+    }
+    Text {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 8
+        text: header.subtitle
+        font.pixelSize: 16
+        color: "#808080"
+    }
+}

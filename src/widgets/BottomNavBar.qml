@@ -1,0 +1,72 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+Rectangle {
+    id: bar
+
+    property int currentIndex: 0
+    signal tapped(int index)
+
+    readonly property var items: [
+        { icon: "home", label: "首页" },
+        { icon: "school", label: "教程" },
+        { icon: "event", label: "日历" },
+        { icon: "person", label: "我的" }
+    ]
+
+    implicitHeight: 64
+    color: "white"
+
+    // A light shadow above the bar.
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.top
+        height: 6
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#00000000" }
+            GradientStop { position: 1.0; color: "#14000000" }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        Repeater {
+            model: bar.items
+            delegate: Item {
+                id: navItem
+                required property var modelData
+                required property int index
+                readonly property bool selected: navItem.index === bar.currentIndex
+                readonly property color tint: selected ? "#2575FC" : "#999999"
+
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 2
+                    Icon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: navItem.modelData.icon
+                        size: 28
+                        color: navItem.tint
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: navItem.modelData.label
+                        font.pixelSize: 12
+                        color: navItem.tint
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: bar.tapped(navItem.index)
+                }
+            }
+        }
+    }
+}

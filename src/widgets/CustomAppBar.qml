@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// The branded header of the event list.
+Rectangle {
+    id: appBar
+
+    property int statusBarHeight: 0
+    signal bellTapped()
+
+    color: "white"
+    implicitHeight: row.implicitHeight + statusBarHeight + 10 + 16
+
+    RowLayout {
+        id: row
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: appBar.statusBarHeight + 10
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        spacing: 12
+
+        Rectangle {
+            Layout.preferredWidth: 48
+            Layout.preferredHeight: 48
+            radius: 14
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0.0; color: "#667EEA" }
+                GradientStop { position: 1.0; color: "#764BA2" }
+            }
+            Image {
+                anchors.fill: parent
+                source: "qrc:/Vantelo/assets/logo.png"
+                fillMode: Image.PreserveAspectCrop
+                smooth: true
+                mipmap: true
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                text: "Vantelo"
+                font.pixelSize: 22
+                font.bold: true
+                color: "#1A1A2E"
+            }
+            Text {
+                Layout.fillWidth: true
+                text: "不错过任何一个重要的日子 ✨"
+                font.pixelSize: 13
+                color: "#808080"
+                elide: Text.ElideRight
+            }
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
+            radius: 12
+            color: "#1A667EEA"
+            Icon {
+                anchors.centerIn: parent
+                name: "notifications_none"
+                size: 24
+                color: "#667EEA"
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: appBar.bellTapped()
+            }
+        }
+    }
+}

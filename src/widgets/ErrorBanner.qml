@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// A pale red box with the form's error message.
+Rectangle {
+    id: banner
+
+    property string message
+    property bool bordered: true
+
+    visible: message.length > 0
+    implicitHeight: row.implicitHeight + 24
+    radius: 10
+    color: "#FFEBEE"
+    border.width: bordered ? 1 : 0
+    border.color: "#EF9A9A"
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 8
+        Icon { name: "error_outline"; size: 20; color: "#D32F2F"; Layout.alignment: Qt.AlignTop }
+        Text {
+            Layout.fillWidth: true
+            text: banner.message
+            color: "#D32F2F"
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+    }
+}

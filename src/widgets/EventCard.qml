@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// One event of the list: title, date and repeat, description, days and tag.
+Rectangle {
+    id: card
+
+    property string title
+    property string dateText
+    property string repeatText
+    property string description
+    property bool showDescription: false
+    property string daysText
+    property string tagText
+    property color categoryColor: "#666666"
+    property color categoryLightColor: "#E9ECEF"
+    property bool completed: false
+    signal opened()
+    signal editRequested()
+    signal deleteRequested()
+
+    implicitHeight: content.implicitHeight + 32
+    radius: 16
+    color: "white"
+    clip: true
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: card.opened()
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 5
+        color: card.categoryColor
+    }
+
+    ColumnLayout {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 21
+        anchors.rightMargin: 16
+        anchors.topMargin: 16
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Text {
+                Layout.fillWidth: true
+                text: card.title
+                font.pixelSize: 17
+                font.bold: true
+                color: "#1A1A2E"
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+            }
+            Rectangle {
+                visible: card.completed
+                Layout.alignment: Qt.AlignTop
+                implicitWidth: doneText.implicitWidth + 12
+                implicitHeight: doneText.implicitHeight + 4
+                radius: 6
+                color: "#2027AE60"
+                Text { id: doneText; anchors.centerIn: parent; text: "已完成"; font.pixelSize: 11; color: "#27AE60" }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Icon { name: "calendar_today"; size: 16; color: "#888888" }
+            Text {
+                Layout.fillWidth: true
+                text: card.dateText
+                font.pixelSize: 13
+                color: "#555555"
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Rectangle {
+                implicitWidth: repeat.implicitWidth + 12
+                implicitHeight: repeat.implicitHeight + 6
+                radius: 6
+                color: "#F0F3F8"
+                Text { id: repeat; anchors.centerIn: parent; text: card.repeatText; font.pixelSize: 11; color: "#5A7BEF" }
+            }
+        }
+
+        Text {
+            visible: card.showDescription
+            Layout.fillWidth: true
+            text: card.description
+            font.pixelSize: 13
+            color: "#666666"
+            wrapMode: Text.Wrap
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Icon { name: "access_time"; size: 16; color: "#888888" }
+            Text { text: card.daysText; font.pixelSize: 13; color: "#555555" }
+            Rectangle {
+                Layout.leftMargin: 4
+                implicitWidth: tag.implicitWidth + 12
+                implicitHeight: tag.implicitHeight + 6
+                radius: 6
+                color: card.categoryLightColor
+                Text { id: tag; anchors.centerIn: parent; text: card.tagText; font.pixelSize: 11; color: card.categoryColor }
+            }
+            Item { Layout.fillWidth: true }
+            Rectangle {
+                implicitWidth: 32
+                implicitHeight: 32
+                radius: 8
+                color: "#F0F3F8"
+                Icon { anchors.centerIn: parent; name: "edit"; size: 18; color: "#5A7BEF" }
+                MouseArea { anchors.fill: parent; onClicked: card.editRequested() }
+            }
+            Rectangle {
+                implicitWidth: 32
+                implicitHeight: 32
+                radius: 8
+                color: "#FDECEA"
+                Icon { anchors.centerIn: parent; name: "delete_outline"; size: 18; color: "#E84C3D" }
+                MouseArea { anchors.fill: parent; onClicked: card.deleteRequested() }
+            }
+        }
+    }
+}

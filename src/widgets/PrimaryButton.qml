@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Vantelo
+
+// Full-width blue button, 50 high; a small white spinner replaces the label while busy.
+Button {
+    id: button
+
+    property bool busy: false
+    property color fill: Theme.blue
+
+    implicitHeight: 50
+    font.pixelSize: 16
+    font.bold: true
+    contentItem: Item {
+        implicitHeight: 24
+        Text {
+            anchors.centerIn: parent
+            visible: !button.busy
+            text: button.text
+            font: button.font
+            color: "white"
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: button.busy
+            running: button.busy
+            width: 24
+            height: 24
+            Material.accent: "white"
+        }
+    }
+    background: Rectangle {
+        radius: 12
+        color: button.enabled || button.busy ? button.fill : "#BDBDBD"
+    }
+}

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantelo
+
+// The user agreement or privacy policy, fetched when opened.
+Popup {
+    id: dialog
+
+    function openDocument(title: string) {
+        terms.open(title)
+        dialog.open()
+    }
+
+    TermsDialogState { id: terms }
+
+    parent: Overlay.overlay
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    width: Math.min(parent.width * 0.98, parent.width - 16)
+    height: Math.min(parent.height * 0.85, parent.height - 48)
+    x: (parent.width - width) / 2
+    y: (parent.height - height) / 2
+    padding: 0
+    background: Rectangle { radius: 12; color: "white"; clip: true }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            color: "#2575FC"
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 8
+                Text {
+                    Layout.fillWidth: true
+                    text: terms.title
+                    color: "white"
+                    font.pixelSize: 18
+                    font.bold: true
+                }
+                ToolButton {
+                    contentItem: Icon { name: "close"; color: "white" }
+                    onClicked: dialog.close()
+                }
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Column {
+                anchors.centerIn: parent
+                spacing: 12
+                visible: terms.status === TermsDialogState.Loading
+                BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "加载中..."; color: "#666666" }
+            }
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 32
+                spacing: 8
+                visible: terms.status === TermsDialogState.Failed
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "加载失败，请稍后重试"
+                    color: "#F44336"
+                    font.pixelSize: 16
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: terms.errorText
+                    color: "#808080"
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                }
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: terms.status === TermsDialogState.Empty
+                text: "无法加载内容"
+                color: "#808080"
+            }
+            Flickable {
+                anchors.fill: parent
+                visible: terms.status === TermsDialogState.Loaded
+                contentHeight: body.implicitHeight + 32
+                clip: true
+                ScrollBar.vertical: ScrollBar {}
+                Text {
+                    id: body
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    text: terms.content
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    lineHeight: 1.5
+                    color: "#333333"
+                }
+            }
+        }
+    }
+}

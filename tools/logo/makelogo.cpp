@@ -1,0 +1,49 @@
+// Draws src/assets/logo.png: a calendar page on the app's violet gradient.
+//   vantelo_logo path/to/logo.png
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("logo.png");
+    const int n = 512;
+    QImage image(n, n, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    QLinearGradient bg(0, 0, n, n);
+    bg.setColorAt(0, QColor(0x66, 0x7E, 0xEA));
+    bg.setColorAt(1, QColor(0x76, 0x4B, 0xA2));
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(0, 0, n, n), 112, 112);
+    p.fillPath(tile, bg);
+
+    // The page.
+    const QRectF page(112, 140, 288, 260);
+    QPainterPath pagePath;
+    pagePath.addRoundedRect(page, 40, 40);
+    p.fillPath(pagePath, Qt::white);
+    QPainterPath band;
+    band.addRoundedRect(QRectF(page.left(), page.top(), page.width(), 80), 40, 40);
+    band.addRect(QRectF(page.left(), page.top() + 40, page.width(), 40));
+    p.fillPath(band.simplified(), QColor(0xE8, 0x4C, 0x3D));
+    // The rings.
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    for (int x : {180, 332})
+        p.drawRoundedRect(QRectF(x - 14, 108, 28, 72), 14, 14);
+    // A heart on the page: the important day.
+    QPainterPath heart;
+    const QPointF c(256, 318);
+    heart.moveTo(c.x(), c.y() + 48);
+    heart.cubicTo(c.x() - 90, c.y() - 10, c.x() - 44, c.y() - 74, c.x(), c.y() - 30);
+    heart.cubicTo(c.x() + 44, c.y() - 74, c.x() + 90, c.y() - 10, c.x(), c.y() + 48);
+    p.fillPath(heart, QColor(0x76, 0x4B, 0xA2));
+    p.end();
+    return image.save(out) ? 0 : 1;
+}
