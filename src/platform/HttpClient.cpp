@@ -114,7 +114,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         timer.start(*request.timeout);
     }
 
-    co_await qCoro(reply).waitForFinished();
+    co_await reply;
     timer.stop();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
 

@@ -6,7 +6,6 @@ import Vantelo
 Page {
     id: page
 
-    property string title
     property bool showBack: true
     property var eventId
 

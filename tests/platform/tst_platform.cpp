@@ -1,0 +1,205 @@
+#include "Await.h"
+#include "DateTime.h"
+#include "Error.h"
+#include "HttpClient.h"
+#include "KeyValueStore.h"
+#include "Navigator.h"
+#include "ScriptedServer.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+class PlatformTest : public QObject
+{
+    Q_OBJECT
+
+    static Error sendExpectingFailure(HttpRequest request)
+    {
+        try {
+            awaitBlocking(HttpClient::shared().send(request));
+        } catch (const Error &e) {
+            return e;
+        }
+        return appError(QStringLiteral("no failure"));
+    }
+
+private slots:
+    void decodesBodyByCharset_data()
+    {
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        const QByteArray utf8 = QStringLiteral("中文é").toUtf8();
+        QTest::newRow("json without charset is UTF-8") << "application/json" << utf8 << QStringLiteral("中文é");
+        QTest::newRow("+json without charset is UTF-8") << "application/problem+json" << utf8 << QStringLiteral("中文é");
+        QTest::newRow("text without charset is Latin-1") << "text/plain" << QByteArray("caf\xe9") << QStringLiteral("café");
+        QTest::newRow("no content type is Latin-1") << "" << QByteArray("\xe9") << QStringLiteral("é");
+        QTest::newRow("declared UTF-8") << "text/html; charset=UTF-8" << utf8 << QStringLiteral("中文é");
+        QTest::newRow("declared Latin-1 on JSON") << "application/json; charset=iso-8859-1" << QByteArray("\xe9") << QStringLiteral("é");
+        QTest::newRow("quoted charset") << "text/plain; charset=\"utf-8\"" << utf8 << QStringLiteral("中文é");
+    }
+    void decodesBodyByCharset()
+    {
+        QFETCH(QString, contentType);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        const std::optional<QString> type = contentType.isEmpty() ? std::nullopt : std::optional(contentType);
+        QCOMPARE(HttpClient::decodeBody(bytes, type), expected);
+    }
+
+    void sendsRequestAndReadsAnswer()
+    {
+        ScriptedServer server;
+        ScriptedReply reply = ScriptedReply::text(201, QStringLiteral("好").toUtf8(), "text/plain; charset=utf-8");
+        reply.headers.append(qMakePair(QByteArray("X-Thing"), QByteArray("yes")));
+        server.enqueue(QStringLiteral("PUT"), QStringLiteral("/api/x"), reply);
+        const HttpResponse r = awaitBlocking(HttpClient::shared().put(
+            server.baseUrl() + QStringLiteral("/api/x?a=1"),
+            {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}, {QStringLiteral("X-Mine"), QStringLiteral("1")}},
+            QStringLiteral("{\"t\":\"中\"}")));
+        QCOMPARE(r.statusCode, 201);
+        QCOMPARE(r.body, QStringLiteral("好"));
+        QCOMPARE(r.headers.value(QStringLiteral("x-THING")), std::optional<QString>(QStringLiteral("yes")));
+        const RecordedRequest sent = server.requests().constFirst();
+        QCOMPARE(sent.method, QStringLiteral("PUT"));
+        QCOMPARE(sent.target, QStringLiteral("/api/x?a=1"));
+        QCOMPARE(sent.header(QStringLiteral("x-mine")), QStringLiteral("1"));
+        QCOMPARE(sent.body, QStringLiteral("{\"t\":\"中\"}").toUtf8());
+        QVERIFY(!sent.hasHeader(QStringLiteral("cookie")));
+    }
+
+    void statusCodesAreAnswersNotFailures()
+    {
+        ScriptedServer server;
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/missing"), ScriptedReply::text(404, "nope"));
+        server.enqueue(QStringLiteral("DELETE"), QStringLiteral("/broken"), ScriptedReply::text(500, ""));
+        QCOMPARE(awaitBlocking(HttpClient::shared().get(server.baseUrl() + QStringLiteral("/missing"))).statusCode, 404);
+        QCOMPARE(awaitBlocking(HttpClient::shared().del(server.baseUrl() + QStringLiteral("/broken"))).statusCode, 500);
+    }
+
+    void timeOutBoundsTheWholeRequest()
+    {
+        ScriptedServer server;
+        ScriptedReply slow = ScriptedReply::text(200, "late");
+        slow.delayMs = 1500;
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/slow"), slow);
+        const Error e = sendExpectingFailure({QStringLiteral("GET"), server.baseUrl() + QStringLiteral("/slow"), {}, std::nullopt, 100ms});
+        QCOMPARE(e.kind(), Error::Kind::Timeout);
+        QVERIFY(!e.isConnectionFailure());
+    }
+
+    void connectionFailuresAreTransportFailures_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("cut mid-answer") << "cut";
+        QTest::newRow("hung up without answer") << "hangup";
+    }
+    void connectionFailuresAreTransportFailures()
+    {
+        QFETCH(QString, scenario);
+        ScriptedServer server;
+        QString url = server.baseUrl() + QStringLiteral("/x");
+        if (scenario == QLatin1String("refused")) {
+            QTcpServer closed;
+            closed.listen(QHostAddress::LocalHost, 0);
+            url = QStringLiteral("http://127.0.0.1:%1/x").arg(closed.serverPort());
+            closed.close();
+        } else {
+            ScriptedReply reply = ScriptedReply::json(200, Json{{"long", std::string(4000, 'x')}});
+            reply.cutMidBody = scenario == QLatin1String("cut");
+            reply.hangUp = scenario == QLatin1String("hangup");
+            server.enqueue(QStringLiteral("GET"), QStringLiteral("/x"), reply);
+        }
+        const Error e = sendExpectingFailure({QStringLiteral("GET"), url, {}, std::nullopt, std::nullopt});
+        QCOMPARE(e.kind(), Error::Kind::Transport);
+        QCOMPARE(e.url(), url);
+        QVERIFY(!e.message().isEmpty());
+        QVERIFY(e.isConnectionFailure());
+    }
+
+    void storeKeepsTextsInAPrivateFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vantelo.ini"));
+        {
+            KeyValueStore store(path);
+            store.write(QStringLiteral("token"), QStringLiteral("{\"accessToken\":\"a=b;c\",\"中\":1}"));
+            store.write(QStringLiteral("user"), QStringLiteral("x"));
+            store.remove(QStringLiteral("user"));
+        }
+        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        KeyValueStore reopened(path);
+        QCOMPARE(reopened.read(QStringLiteral("token")), std::optional<QString>(QStringLiteral("{\"accessToken\":\"a=b;c\",\"中\":1}")));
+        QCOMPARE(reopened.read(QStringLiteral("user")), std::nullopt);
+    }
+
+    void failedStoreWriteIsReported()
+    {
+        KeyValueStore store(QStringLiteral("/proc/vantelo-cannot-exist/vantelo.ini"));
+        QVERIFY_THROWS_EXCEPTION(Error, store.write(QStringLiteral("user"), QStringLiteral("x")));
+    }
+
+    void parsesIso8601_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("utc");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("local with millis") << "2026-01-05T08:03:09.123" << true << false << "2026-01-05T08:03:09.123";
+        QTest::newRow("local with micros") << "2026-01-05T08:03:09.123456" << true << false << "2026-01-05T08:03:09.123456";
+        QTest::newRow("date alone") << "2026-01-02" << true << false << "2026-01-02T00:00:00.000";
+        QTest::newRow("blank separator") << "2026-01-02 13:27:00" << true << false << "2026-01-02T13:27:00.000";
+        QTest::newRow("zulu") << "2026-01-02T03:04:05Z" << true << true << "2026-01-02T03:04:05.000Z";
+        QTest::newRow("offset becomes UTC") << "2026-01-02T08:04:05+05:00" << true << true << "2026-01-02T03:04:05.000Z";
+        QTest::newRow("month 13") << "2026-13-01" << false << false << "";
+        QTest::newRow("30 February") << "2026-02-30" << false << false << "";
+        QTest::newRow("words") << "yesterday" << false << false << "";
+        QTest::newRow("empty") << "" << false << false << "";
+        QTest::newRow("hour 25") << "2026-01-01T25:00:00" << false << false << "";
+    }
+    void parsesIso8601()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(bool, utc);
+        QFETCH(QString, written);
+        const auto parsed = DateTime::parse(text);
+        QCOMPARE(parsed.has_value(), valid);
+        if (!valid)
+            return;
+        QCOMPARE(parsed->isUtc(), utc);
+        QCOMPARE(parsed->toIso8601(), written);
+    }
+
+    void navigatorReportsWhatAScreenClosedWith()
+    {
+        Navigator nav;
+        nav.open(QStringLiteral("/"));
+        std::optional<QVariant> result;
+        auto waiting = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("EditEvent")); }();
+        QCOMPARE(nav.routes(), QStringList({QStringLiteral("/"), QStringLiteral("EditEvent")}));
+        nav.pop(true);
+        QVERIFY(result.has_value());
+        QCOMPARE(*result, QVariant(true));
+
+        result.reset();
+        auto replaced = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("/register")); }();
+        nav.replace(QStringLiteral("/"));
+        QVERIFY(result.has_value() && !result->isValid());
+        QCOMPARE(nav.routes(), QStringList({QStringLiteral("/"), QStringLiteral("/")}));
+
+        result.reset();
+        auto reset = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("AddEvent")); }();
+        nav.pushNamedAndRemoveAll(QStringLiteral("/login"));
+        QVERIFY(result.has_value() && !result->isValid());
+        QCOMPARE(nav.routes(), QStringList({QStringLiteral("/login")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(PlatformTest)
+#include "tst_platform.moc"

@@ -1,0 +1,101 @@
+#include "TestSupport.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(VanteloPlugin)
+
+namespace {
+QStringList g_problems;
+QtMessageHandler g_previous = nullptr;
+
+void strictHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_problems << message;
+    if (type != QtDebugMsg && g_previous)
+        g_previous(type, context, message);
+}
+
+Json eventJson(int id)
+{
+    return Json{{"id", id}, {"title", "生日 " + std::to_string(id)}, {"category", id % 7}, {"solarYear", 2026},
+                {"solarMonth", 3}, {"solarDay", 1}, {"repeatType", "YEARLY"}, {"description", "描述"}};
+}
+} // namespace
+
+// Loads every screen in its main states and fails on any QML warning or error.
+class QmlSmokeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        g_previous = qInstallMessageHandler(strictHandler);
+    }
+    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+
+    void everyScreenLoadsCleanly()
+    {
+        TestEnv env;
+        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}}); });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"), [](const RecordedRequest &) {
+            Json content = Json::array();
+            for (int i = 1; i <= 10; ++i)
+                content.push_back(eventJson(i));
+            return ScriptedReply::json(200, Json{{"content", content}, {"hasNext", false}});
+        });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/index"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"data", {{"info", {{"content", "<p>条款</p>"}}}}}});
+        });
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/")}});
+        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QVERIFY(window);
+        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/event/getActive/page")) >= 1; }));
+        QTest::qWait(100);
+
+        for (const QString &route : {QStringLiteral("/register"), QStringLiteral("ForgotPassword"), QStringLiteral("EditEvent"),
+                                     QStringLiteral("NewsList"), QStringLiteral("/users")}) {
+            env.navigator.open(route);
+            QTest::qWait(50);
+            env.navigator.pop();
+            QTest::qWait(50);
+        }
+        env.navigator.pushNamedAndRemoveAll(QStringLiteral("/login"));
+        QTest::qWait(100);
+        env.navigator.replace(QStringLiteral("/"));
+        QTest::qWait(100);
+
+        // The shared components on their own.
+        QQmlComponent animation(&engine, QUrl(QStringLiteral("qrc:/Vantelo/widgets/CustomLoadingAnimation.qml")));
+        std::unique_ptr<QObject> spinner(animation.createWithInitialProperties(
+            {{QStringLiteral("message"), QStringLiteral("正在加载...")}, {QStringLiteral("size"), 60}}));
+        QVERIFY2(spinner, qPrintable(animation.errorString()));
+        QQmlComponent dialog(&engine, QUrl(QStringLiteral("qrc:/Vantelo/widgets/TermsDialog.qml")));
+        std::unique_ptr<QObject> terms(dialog.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())}}));
+        QVERIFY2(terms, qPrintable(dialog.errorString()));
+        QMetaObject::invokeMethod(terms.get(), "openDocument", Q_ARG(QString, QStringLiteral("用户协议")));
+        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/index")) == 1; }));
+        QTest::qWait(100);
+
+        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(QmlSmokeTest)
+#include "tst_qml_smoke.moc"

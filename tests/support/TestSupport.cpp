@@ -1,0 +1,123 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QDeadlineTimer>
+#include <QThread>
+
+ManualClock::ManualClock()
+    : m_now(DateTime::local(2026, 3, 10, 10, 0, 0))
+{
+}
+
+QCoro::Task<> ManualClock::delay(std::chrono::milliseconds duration)
+{
+    m_delays.push_back(duration);
+    m_now = m_now.addMicros(qint64(duration.count()) * 1000);
+    co_await QCoro::sleepFor(duration / 100);
+}
+
+namespace {
+QStringList g_lines;
+QtMessageHandler g_previous = nullptr;
+int g_captures = 0;
+
+void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_lines << message;
+    if (g_previous && qEnvironmentVariableIsSet("VANTELO_TEST_VERBOSE"))
+        g_previous(type, context, message);
+}
+} // namespace
+
+LogCapture::LogCapture()
+{
+    if (g_captures++ == 0) {
+        g_lines.clear();
+        g_previous = qInstallMessageHandler(capture);
+    }
+}
+
+LogCapture::~LogCapture()
+{
+    if (--g_captures == 0)
+        qInstallMessageHandler(g_previous);
+}
+
+const QStringList &LogCapture::lines() const { return g_lines; }
+
+bool LogCapture::contains(const QString &text) const
+{
+    for (const QString &line : g_lines) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+TestEnv::TestEnv(std::chrono::milliseconds requestTimeout)
+    : store(QDir(dir.path()).filePath(QStringLiteral("vantelo.ini")))
+    , m_timeout(requestTimeout)
+{
+    qputenv("VANTELO_CONTENT_BASE_URL", server.baseUrl().toUtf8());
+    Clock::setInstance(&clock);
+    KeyValueStore::setShared(&store);
+    Navigator::setInstance(&navigator);
+    restart();
+}
+
+TestEnv::~TestEnv()
+{
+    AuthService::setInstance(nullptr);
+    Navigator::setInstance(nullptr);
+    KeyValueStore::setShared(nullptr);
+    Clock::setInstance(nullptr);
+}
+
+void TestEnv::restart()
+{
+    auth = std::make_unique<AuthService>(
+        AuthService::Options{&HttpClient::shared(), &store, &navigator, server.baseUrl(), m_timeout});
+    AuthService::setInstance(auth.get());
+}
+
+void TestEnv::signIn(const User &user, const QString &accessToken, qint64 expiresIn, std::optional<DateTime> tokenTime)
+{
+    store.write(QStringLiteral("user"), jsonText(user.toJson()));
+    Json token{{"accessToken", ss(accessToken)},
+               {"refreshToken", ss(accessToken)},
+               {"tokenType", "Bearer"},
+               {"expiresIn", expiresIn},
+               {"createdAt", ss(tokenTime.value_or(clock.now()).toIso8601())}};
+    store.write(QStringLiteral("token"), jsonText(token));
+    awaitBlocking(auth->initialize());
+}
+
+QString makeToken(const Json &payload)
+{
+    const QByteArray body = QByteArray::fromStdString(payload.dump())
+                                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.") + QString::fromLatin1(body) + QStringLiteral(".c2ln");
+}
+
+User makeUser(qint64 id, const QString &name)
+{
+    User u;
+    u.id = id;
+    u.username = name;
+    u.email = name + QStringLiteral("@example.com");
+    u.phone = QStringLiteral("13800138000");
+    return u;
+}
+
+bool waitFor(const std::function<bool()> &predicate, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "AuthService.h"
+#include "Await.h"
+#include "Clock.h"
+#include "HttpClient.h"
+#include "KeyValueStore.h"
+#include "Navigator.h"
+#include "ScriptedServer.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <vector>
+
+// "Now" that tests set and move; waits are recorded and last a hundredth of
+// their length in real time, so polls and back-offs keep their order without
+// real seconds passing.
+class ManualClock : public Clock
+{
+public:
+    ManualClock();
+    DateTime now() const override { return m_now; }
+    QCoro::Task<> delay(std::chrono::milliseconds duration) override;
+
+    void set(const DateTime &now) { m_now = now; }
+    void advance(std::chrono::milliseconds d) { m_now = m_now.addMicros(qint64(d.count()) * 1000); }
+    const std::vector<std::chrono::milliseconds> &delays() const { return m_delays; }
+    void clearDelays() { m_delays.clear(); }
+
+private:
+    DateTime m_now;
+    std::vector<std::chrono::milliseconds> m_delays;
+};
+
+// Every log line written while it exists.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    const QStringList &lines() const;
+    bool contains(const QString &text) const;
+    QString joined() const { return lines().join(QLatin1Char('\n')); }
+};
+
+// A session service, store, navigator and clock of the test's own, talking
+// to a scripted server; installed as the app's shared instances while it lives.
+class TestEnv
+{
+public:
+    explicit TestEnv(std::chrono::milliseconds requestTimeout = std::chrono::milliseconds(10000));
+    ~TestEnv();
+
+    // Stores "user" and "token" as the app would and loads them.
+    void signIn(const User &user, const QString &accessToken, qint64 expiresIn = 86400,
+                std::optional<DateTime> tokenTime = std::nullopt);
+    // A new session service on the same store (an app restart).
+    void restart();
+
+    QTemporaryDir dir;
+    ScriptedServer server;
+    ManualClock clock;
+    KeyValueStore store;
+    Navigator navigator;
+    std::unique_ptr<AuthService> auth;
+
+private:
+    std::chrono::milliseconds m_timeout;
+};
+
+// A three-part token whose payload is the given object.
+QString makeToken(const Json &payload);
+User makeUser(qint64 id, const QString &name);
+// Spins the event loop until the predicate holds or 5 s have passed.
+bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 5000);
