@@ -460,7 +460,7 @@ QCoro::Task<> AuthService::sendSmsCode(QString phoneNumber)
         if (response.statusCode == 200) {
             qCDebug(lcAuth).noquote() << "短信接口响应数据: " + jsonText(data);
             const QString message = messageOr(data, QStringLiteral("发送验证码失败"));
-            if (jsonread::field(data, "message") && message == QLatin1String("验证码发送成功"))
+            if (jsonread::field(data, "message") && message == QStringLiteral("验证码发送成功"))
                 co_return;
             throw appError(message);
         }
@@ -508,7 +508,7 @@ QCoro::Task<LoginResponse> AuthService::registerUser(QString username, QString p
                                                         QStringLiteral("网络连接超时，请检查网络"));
         const Json data = parseJson(response.body);
         const QString message = messageOr(data, QStringLiteral("注册失败"));
-        if (response.statusCode == 200 && jsonread::field(data, "message") && message == QLatin1String("用户注册成功"))
+        if (response.statusCode == 200 && jsonread::field(data, "message") && message == QStringLiteral("用户注册成功"))
             co_return co_await login(username, password);
         throw appError(message);
     } catch (...) {
@@ -546,7 +546,7 @@ QCoro::Task<> AuthService::resetPassword(QString phoneNumber, QString verificati
         if (response.statusCode == 200) {
             qCDebug(lcAuth).noquote() << "密码重置接口响应数据: " + jsonText(data);
             const QString message = messageOr(data, QStringLiteral("密码重置失败"));
-            if (jsonread::field(data, "message") && message == QLatin1String("密码重置成功"))
+            if (jsonread::field(data, "message") && message == QStringLiteral("密码重置成功"))
                 co_return;
             throw appError(message);
         }

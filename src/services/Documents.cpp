@@ -11,9 +11,9 @@ namespace Documents {
 
 QString termsAddress(const QString &title)
 {
-    if (title == QLatin1String("用户协议"))
+    if (title == QStringLiteral("用户协议"))
         return AppConfig::contentBaseUrl() + QStringLiteral("/api/index?id=1");
-    if (title == QLatin1String("隐私政策"))
+    if (title == QStringLiteral("隐私政策"))
         return AppConfig::contentBaseUrl() + QStringLiteral("/api/index?id=2");
     return {};
 }

@@ -218,7 +218,7 @@ private slots:
         signedIn(env);
         ScriptedReply cut;
         cut.hangUp = true;
-        env.server.enqueue(kGet, kPage, cut);
+        env.server.on(kGet, kPage, [cut](const RecordedRequest &) { return cut; });
         QVERIFY(failureOf(ApiService::getActiveEventsWithPagination(std::nullopt, 0, std::nullopt))
                     .startsWith(QStringLiteral("Exception: 获取事件列表失败: ClientException: ")));
     }

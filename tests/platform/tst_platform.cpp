@@ -5,6 +5,7 @@
 #include "KeyValueStore.h"
 #include "Navigator.h"
 #include "ScriptedServer.h"
+#include "TestSupport.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -112,7 +113,8 @@ private slots:
             ScriptedReply reply = ScriptedReply::json(200, Json{{"long", std::string(4000, 'x')}});
             reply.cutMidBody = scenario == QLatin1String("cut");
             reply.hangUp = scenario == QLatin1String("hangup");
-            server.enqueue(QStringLiteral("GET"), QStringLiteral("/x"), reply);
+            // Qt sends a request once more when a connection closes before any answer.
+            server.on(QStringLiteral("GET"), QStringLiteral("/x"), [reply](const RecordedRequest &) { return reply; });
         }
         const Error e = sendExpectingFailure({QStringLiteral("GET"), url, {}, std::nullopt, std::nullopt});
         QCOMPARE(e.kind(), Error::Kind::Transport);
@@ -184,19 +186,21 @@ private slots:
         auto waiting = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("EditEvent")); }();
         QCOMPARE(nav.routes(), QStringList({QStringLiteral("/"), QStringLiteral("EditEvent")}));
         nav.pop(true);
-        QVERIFY(result.has_value());
+        QVERIFY(waitFor([&] { return result.has_value(); }));
         QCOMPARE(*result, QVariant(true));
 
         result.reset();
         auto replaced = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("/register")); }();
         nav.replace(QStringLiteral("/"));
-        QVERIFY(result.has_value() && !result->isValid());
+        QVERIFY(waitFor([&] { return result.has_value(); }));
+        QVERIFY(!result->isValid());
         QCOMPARE(nav.routes(), QStringList({QStringLiteral("/"), QStringLiteral("/")}));
 
         result.reset();
         auto reset = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("AddEvent")); }();
         nav.pushNamedAndRemoveAll(QStringLiteral("/login"));
-        QVERIFY(result.has_value() && !result->isValid());
+        QVERIFY(waitFor([&] { return result.has_value(); }));
+        QVERIFY(!result->isValid());
         QCOMPARE(nav.routes(), QStringList({QStringLiteral("/login")}));
     }
 };

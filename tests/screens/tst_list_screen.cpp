@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(kinds(*state.model()), (QList<int>{K::SearchRow, K::ProgressRow}));
         QVERIFY(waitFor([&] { return !state.loading(); }));
         QCOMPARE(state.model()->rowCount(), 11);
-        state.onScroll(500, 700); // within 100 px of the end
+        state.onScroll(650, 700); // within 100 px of the end
         QCOMPARE(state.currentPage(), 1);
         QCOMPARE(kinds(*state.model()).last(), int(K::LoadingMoreRow));
         state.loadMore(); // skipped while a page loads

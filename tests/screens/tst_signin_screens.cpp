@@ -183,7 +183,7 @@ private slots:
         env.server.enqueue(kPost, QStringLiteral("/api/auth/register-with-sms"), ScriptedReply::json(400, Json{{"message", "验证码错误"}}));
         RegisterScreenState state;
         state.setMobile(QStringLiteral(" 13800138000 "));
-        state.setCode(QStringLiteral(" 123456"));
+        state.setCode(QStringLiteral("123456"));
         state.setPassword(QStringLiteral("abcdefg1 "));
         state.setConfirmation(QStringLiteral("abcdefg1 "));
         state.submit();

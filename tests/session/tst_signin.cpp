@@ -155,8 +155,8 @@ private slots:
 
         ScriptedReply cut;
         cut.hangUp = true;
-        env.server.enqueue(kPost, kSms, cut);
-        env.server.enqueue(kPost, kReset, cut);
+        env.server.on(kPost, kSms, [cut](const RecordedRequest &) { return cut; });
+        env.server.on(kPost, kReset, [cut](const RecordedRequest &) { return cut; });
         QCOMPARE(failureOf(env.auth->sendSmsCode(QStringLiteral("13800138000"))), QStringLiteral("Exception: 网络连接失败，请检查网络"));
         QCOMPARE(failureOf(env.auth->resetPassword(QStringLiteral("13800138000"), QStringLiteral("123456"), QStringLiteral("password"))),
                  QStringLiteral("Exception: 网络连接失败，请检查网络"));
@@ -169,9 +169,9 @@ private slots:
         QTest::addColumn<qint64>("lifetime");
         const QString dayToken = makeToken(Json{{"iat", 1000}, {"exp", 1000 + 86400}, {"userId", 12}});
         const QString bare = QStringLiteral("opaque-token");
-        QTest::newRow("token's own exp wins") << dayToken << R"("expiresIn":60)" << qint64(86400);
-        QTest::newRow("expiresIn") << bare << R"("expiresIn":60,"expires_in":70)" << qint64(60);
-        QTest::newRow("expires_in") << bare << R"("expires_in":70)" << qint64(70);
+        QTest::newRow("token's own exp wins") << dayToken << R"("expiresIn":3600)" << qint64(86400);
+        QTest::newRow("expiresIn") << bare << R"("expiresIn":3600,"expires_in":7200)" << qint64(3600);
+        QTest::newRow("expires_in") << bare << R"("expires_in":7200)" << qint64(7200);
         QTest::newRow("one day by default") << bare << R"("message":"ok")" << qint64(86400);
     }
     void loginLifetimeRule()

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Vantelo
@@ -7,7 +6,7 @@ import Vantelo
 Page {
     id: page
 
-    HomeScreenState { id: state }
+    HomeScreenState { id: screenState }
 
     background: Rectangle { color: Theme.pageBackground }
 
@@ -15,10 +14,10 @@ Page {
         id: tabLoader
         anchors.fill: parent
         // A new generation of the profile tab builds a new page.
-        property int generation: state.selectedIndex === 3 ? state.profileGeneration : 0
-        sourceComponent: [listTab, tutorialTab, calendarTab, profileTab][state.selectedIndex]
+        property int generation: screenState.selectedIndex === 3 ? screenState.profileGeneration : 0
+        sourceComponent: [listTab, tutorialTab, calendarTab, profileTab][screenState.selectedIndex]
         onGenerationChanged: {
-            if (state.selectedIndex === 3) {
+            if (screenState.selectedIndex === 3) {
                 active = false
                 active = true
             }
@@ -31,7 +30,7 @@ Page {
     Component { id: profileTab; PlaceholderScreen { title: "我的"; showBack: false } }
 
     footer: BottomNavBar {
-        currentIndex: state.selectedIndex
-        onTapped: index => state.onItemTapped(index)
+        currentIndex: screenState.selectedIndex
+        onTapped: index => screenState.onItemTapped(index)
     }
 }

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -9,7 +8,7 @@ Page {
     id: page
 
     ListScreenState {
-        id: state
+        id: screenState
         onSearchFocusCleared: list.forceActiveFocus()
         onDeleteConfirmationRequested: eventId => {
             deleteDialog.eventId = eventId
@@ -21,7 +20,7 @@ Page {
     background: Rectangle { color: Theme.pageBackground }
 
     header: CustomAppBar {
-        onBellTapped: state.openNews()
+        onBellTapped: screenState.openNews()
     }
 
     ColumnLayout {
@@ -40,13 +39,13 @@ Page {
             topMargin: 10
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: [{ id: 0, label: "全部", color: "#2575FC" }].concat(state.categoryChips)
+            model: [{ id: 0, label: "全部", color: "#2575FC" }].concat(screenState.categoryChips)
             delegate: FilterChip {
                 required property var modelData
                 label: modelData.label
                 chipColor: modelData.color
-                selected: state.selectedCategory === modelData.id
-                onTapped: state.onCategoryChanged(modelData.id)
+                selected: screenState.selectedCategory === modelData.id
+                onTapped: screenState.onCategoryChanged(modelData.id)
             }
         }
 
@@ -58,8 +57,8 @@ Page {
             spacing: 12
             bottomMargin: 96
             boundsBehavior: Flickable.DragAndOvershootBounds
-            model: state.model
-            onContentYChanged: state.onScroll(contentY - originY, Math.max(0, contentHeight + bottomMargin - height))
+            model: screenState.model
+            onContentYChanged: screenState.onScroll(contentY - originY, Math.max(0, contentHeight + bottomMargin - height))
 
             delegate: Loader {
                 id: row
@@ -107,8 +106,8 @@ Page {
                                     background: Item {}
                                     topPadding: 0
                                     bottomPadding: 0
-                                    text: state.searchText
-                                    onTextEdited: state.onSearchChanged(text)
+                                    text: screenState.searchText
+                                    onTextEdited: screenState.onSearchChanged(text)
                                 }
                             }
                         }
@@ -157,9 +156,9 @@ Page {
                             categoryColor: row.categoryColor
                             categoryLightColor: row.categoryLightColor
                             completed: row.completed
-                            onOpened: state.showEventDetail(row.eventId)
-                            onEditRequested: state.editEvent(row.eventId)
-                            onDeleteRequested: state.requestDelete(row.eventId)
+                            onOpened: screenState.showEventDetail(row.eventId)
+                            onEditRequested: screenState.editEvent(row.eventId)
+                            onDeleteRequested: screenState.requestDelete(row.eventId)
                         }
                     }
                 }
@@ -194,7 +193,7 @@ Page {
         radius: 16
         Material.background: "#2575FC"
         contentItem: Icon { name: "add"; size: 28; color: "white" }
-        onClicked: state.addEvent()
+        onClicked: screenState.addEvent()
     }
 
     Dialog {
@@ -217,7 +216,7 @@ Page {
                 text: "删除"
                 flat: true
                 Material.foreground: "#E84C3D"
-                onClicked: state.deleteEvent(deleteDialog.eventId)
+                onClicked: screenState.deleteEvent(deleteDialog.eventId)
             }
         }
     }

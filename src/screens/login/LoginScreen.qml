@@ -7,7 +7,7 @@ import Vantelo
 Page {
     id: page
 
-    LoginScreenState { id: state }
+    LoginScreenState { id: screenState }
 
     background: Rectangle { color: "white" }
 
@@ -46,16 +46,16 @@ Page {
 
                     ErrorBanner {
                         Layout.fillWidth: true
-                        message: state.errorMessage
+                        message: screenState.errorMessage
                     }
                     AppTextField {
                         Layout.fillWidth: true
                         iconName: "phone"
                         placeholderText: "请输入手机号"
                         inputMethodHints: Qt.ImhDialableCharactersOnly
-                        text: state.mobile
-                        errorText: state.mobileError
-                        onEdited: value => state.mobile = value
+                        text: screenState.mobile
+                        errorText: screenState.mobileError
+                        onEdited: value => screenState.mobile = value
                     }
                     AppTextField {
                         Layout.fillWidth: true
@@ -63,24 +63,24 @@ Page {
                         placeholderText: "请输入密码"
                         secret: true
                         showEye: true
-                        hidden: state.passwordHidden
-                        text: state.password
-                        errorText: state.passwordError
-                        onEdited: value => state.password = value
-                        onEyeClicked: state.togglePasswordHidden()
+                        hidden: screenState.passwordHidden
+                        text: screenState.password
+                        errorText: screenState.passwordError
+                        onEdited: value => screenState.password = value
+                        onEyeClicked: screenState.togglePasswordHidden()
                     }
                     AgreementRow {
                         Layout.fillWidth: true
-                        checked: state.agreementAccepted
-                        onToggled: value => state.agreementAccepted = value
+                        checked: screenState.agreementAccepted
+                        onToggled: value => screenState.agreementAccepted = value
                         onLinkTapped: title => termsDialog.openDocument(title)
                     }
                     PrimaryButton {
                         Layout.fillWidth: true
                         text: "登 录"
-                        busy: state.loading
-                        enabled: state.canSubmit
-                        onClicked: state.login()
+                        busy: screenState.loading
+                        enabled: screenState.canSubmit
+                        onClicked: screenState.login()
                     }
                 }
             }
@@ -96,7 +96,7 @@ Page {
                     font.bold: true
                     font.pixelSize: 14
                     Material.foreground: "#2575FC"
-                    onClicked: state.openRegister()
+                    onClicked: screenState.openRegister()
                 }
                 Item { implicitWidth: 8 }
                 Button {
@@ -104,7 +104,7 @@ Page {
                     text: "忘记密码？"
                     font.pixelSize: 14
                     Material.foreground: "#808080"
-                    onClicked: state.openForgotPassword()
+                    onClicked: screenState.openForgotPassword()
                 }
             }
         }

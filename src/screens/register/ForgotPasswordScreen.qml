@@ -7,7 +7,7 @@ import Vantelo
 Page {
     id: page
 
-    ForgotPasswordScreenState { id: state }
+    ForgotPasswordScreenState { id: screenState }
 
     background: Rectangle { color: "white" }
 
@@ -31,16 +31,16 @@ Page {
             ErrorBanner {
                 Layout.fillWidth: true
                 bordered: false
-                message: state.errorMessage
+                message: screenState.errorMessage
             }
             AppTextField {
                 Layout.fillWidth: true
                 iconName: "phone"
                 placeholderText: "请输入手机号"
                 inputMethodHints: Qt.ImhDialableCharactersOnly
-                text: state.mobile
-                errorText: state.mobileError
-                onEdited: value => state.mobile = value
+                text: screenState.mobile
+                errorText: screenState.mobileError
+                onEdited: value => screenState.mobile = value
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -51,16 +51,16 @@ Page {
                     iconName: "sms"
                     placeholderText: "请输入验证码"
                     inputMethodHints: Qt.ImhDigitsOnly
-                    text: state.code
-                    errorText: state.codeError
-                    onEdited: value => state.code = value
+                    text: screenState.code
+                    errorText: screenState.codeError
+                    onEdited: value => screenState.code = value
                 }
                 SendCodeButton {
                     Layout.alignment: Qt.AlignTop
                     Layout.topMargin: 2
-                    text: state.sendCodeLabel
-                    enabled: state.sendCodeEnabled
-                    onClicked: state.sendSmsCode()
+                    text: screenState.sendCodeLabel
+                    enabled: screenState.sendCodeEnabled
+                    onClicked: screenState.sendSmsCode()
                 }
             }
             AppTextField {
@@ -69,11 +69,11 @@ Page {
                 placeholderText: "请输入新密码"
                 secret: true
                 showEye: true
-                hidden: state.passwordHidden
-                text: state.password
-                errorText: state.passwordError
-                onEdited: value => state.password = value
-                onEyeClicked: state.togglePasswordHidden()
+                hidden: screenState.passwordHidden
+                text: screenState.password
+                errorText: screenState.passwordError
+                onEdited: value => screenState.password = value
+                onEyeClicked: screenState.togglePasswordHidden()
             }
             AppTextField {
                 Layout.fillWidth: true
@@ -81,19 +81,19 @@ Page {
                 placeholderText: "请再次输入新密码"
                 secret: true
                 showEye: true
-                hidden: state.confirmationHidden
-                text: state.confirmation
-                errorText: state.confirmationError
-                onEdited: value => state.confirmation = value
-                onEyeClicked: state.toggleConfirmationHidden()
+                hidden: screenState.confirmationHidden
+                text: screenState.confirmation
+                errorText: screenState.confirmationError
+                onEdited: value => screenState.confirmation = value
+                onEyeClicked: screenState.toggleConfirmationHidden()
             }
             PrimaryButton {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 text: "重置密码"
-                busy: state.loading
-                enabled: !state.loading
-                onClicked: state.submit()
+                busy: screenState.loading
+                enabled: !screenState.loading
+                onClicked: screenState.submit()
             }
             Button {
                 id: backButton
@@ -110,7 +110,7 @@ Page {
                     verticalAlignment: Text.AlignVCenter
                 }
                 background: Rectangle { radius: 12; color: "transparent"; border.color: "#2575FC"; border.width: 1.5 }
-                onClicked: state.back()
+                onClicked: screenState.back()
             }
         }
     }

@@ -7,7 +7,7 @@ import Vantelo
 Page {
     id: page
 
-    RegisterScreenState { id: state }
+    RegisterScreenState { id: screenState }
 
     background: Rectangle { color: "white" }
 
@@ -46,16 +46,16 @@ Page {
 
                     ErrorBanner {
                         Layout.fillWidth: true
-                        message: state.errorMessage
+                        message: screenState.errorMessage
                     }
                     AppTextField {
                         Layout.fillWidth: true
                         iconName: "phone"
                         placeholderText: "请输入手机号"
                         inputMethodHints: Qt.ImhDialableCharactersOnly
-                        text: state.mobile
-                        errorText: state.mobileError
-                        onEdited: value => state.mobile = value
+                        text: screenState.mobile
+                        errorText: screenState.mobileError
+                        onEdited: value => screenState.mobile = value
                     }
                     RowLayout {
                         Layout.fillWidth: true
@@ -66,16 +66,16 @@ Page {
                             iconName: "sms"
                             placeholderText: "请输入验证码"
                             inputMethodHints: Qt.ImhDigitsOnly
-                            text: state.code
-                            errorText: state.codeError
-                            onEdited: value => state.code = value
+                            text: screenState.code
+                            errorText: screenState.codeError
+                            onEdited: value => screenState.code = value
                         }
                         SendCodeButton {
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 2
-                            text: state.sendCodeLabel
-                            enabled: state.sendCodeEnabled
-                            onClicked: state.sendSmsCode()
+                            text: screenState.sendCodeLabel
+                            enabled: screenState.sendCodeEnabled
+                            onClicked: screenState.sendSmsCode()
                         }
                     }
                     AppTextField {
@@ -84,11 +84,11 @@ Page {
                         placeholderText: "请输入密码"
                         secret: true
                         showEye: true
-                        hidden: state.passwordHidden
-                        text: state.password
-                        errorText: state.passwordError
-                        onEdited: value => state.password = value
-                        onEyeClicked: state.togglePasswordHidden()
+                        hidden: screenState.passwordHidden
+                        text: screenState.password
+                        errorText: screenState.passwordError
+                        onEdited: value => screenState.password = value
+                        onEyeClicked: screenState.togglePasswordHidden()
                     }
                     AppTextField {
                         Layout.fillWidth: true
@@ -96,24 +96,24 @@ Page {
                         placeholderText: "请再次输入密码"
                         secret: true
                         showEye: true
-                        hidden: state.confirmationHidden
-                        text: state.confirmation
-                        errorText: state.confirmationError
-                        onEdited: value => state.confirmation = value
-                        onEyeClicked: state.toggleConfirmationHidden()
+                        hidden: screenState.confirmationHidden
+                        text: screenState.confirmation
+                        errorText: screenState.confirmationError
+                        onEdited: value => screenState.confirmation = value
+                        onEyeClicked: screenState.toggleConfirmationHidden()
                     }
                     AgreementRow {
                         Layout.fillWidth: true
-                        checked: state.agreementAccepted
-                        onToggled: value => state.agreementAccepted = value
+                        checked: screenState.agreementAccepted
+                        onToggled: value => screenState.agreementAccepted = value
                         onLinkTapped: title => termsDialog.openDocument(title)
                     }
                     PrimaryButton {
                         Layout.fillWidth: true
                         text: "注 册"
-                        busy: state.loading
-                        enabled: state.canSubmit
-                        onClicked: state.submit()
+                        busy: screenState.loading
+                        enabled: screenState.canSubmit
+                        onClicked: screenState.submit()
                     }
                 }
             }
@@ -129,7 +129,7 @@ Page {
                     font.bold: true
                     font.pixelSize: 14
                     Material.foreground: "#2575FC"
-                    onClicked: state.openLogin()
+                    onClicked: screenState.openLogin()
                 }
             }
         }
