@@ -183,21 +183,24 @@ private slots:
         Navigator nav;
         nav.open(QStringLiteral("/"));
         std::optional<QVariant> result;
-        auto waiting = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("EditEvent")); }();
+        auto waitingFn = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("EditEvent")); };
+        auto waiting = waitingFn();
         QCOMPARE(nav.routes(), QStringList({QStringLiteral("/"), QStringLiteral("EditEvent")}));
         nav.pop(true);
         QVERIFY(waitFor([&] { return result.has_value(); }));
         QCOMPARE(*result, QVariant(true));
 
         result.reset();
-        auto replaced = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("/register")); }();
+        auto replacedFn = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("/register")); };
+        auto replaced = replacedFn();
         nav.replace(QStringLiteral("/"));
         QVERIFY(waitFor([&] { return result.has_value(); }));
         QVERIFY(!result->isValid());
         QCOMPARE(nav.routes(), QStringList({QStringLiteral("/"), QStringLiteral("/")}));
 
         result.reset();
-        auto reset = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("AddEvent")); }();
+        auto resetFn = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("AddEvent")); };
+        auto reset = resetFn();
         nav.pushNamedAndRemoveAll(QStringLiteral("/login"));
         QVERIFY(waitFor([&] { return result.has_value(); }));
         QVERIFY(!result->isValid());

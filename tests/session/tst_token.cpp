@@ -191,8 +191,10 @@ private slots:
         env.signIn(makeUser(3, QStringLiteral("ann")), QStringLiteral("t1"), 86400, env.clock.now().addSecs(-86300));
 
         int done = 0;
-        auto first = [&]() -> QCoro::Task<> { co_await getThing(); ++done; }();
-        auto second = [&]() -> QCoro::Task<> { co_await getThing(); ++done; }();
+        auto firstFn = [&]() -> QCoro::Task<> { co_await getThing(); ++done; };
+        auto first = firstFn();
+        auto secondFn = [&]() -> QCoro::Task<> { co_await getThing(); ++done; };
+        auto second = secondFn();
         QVERIFY(waitFor([&] { return done == 2; }));
         QCOMPARE(env.server.countTo(kRefresh), 2);
         QVERIFY(log.contains(QStringLiteral("刷新正在进行中，等待完成...")));

@@ -74,10 +74,16 @@ TestEnv::~TestEnv()
     Clock::setInstance(nullptr);
 }
 
+void TestEnv::useApiBase(const QString &baseUrl)
+{
+    m_apiBase = baseUrl;
+    restart();
+}
+
 void TestEnv::restart()
 {
-    auth = std::make_unique<AuthService>(
-        AuthService::Options{&HttpClient::shared(), &store, &navigator, server.baseUrl(), m_timeout});
+    auth = std::make_unique<AuthService>(AuthService::Options{
+        &HttpClient::shared(), &store, &navigator, m_apiBase.isEmpty() ? server.baseUrl() : m_apiBase, m_timeout});
     AuthService::setInstance(auth.get());
 }
 

@@ -58,6 +58,8 @@ public:
                 std::optional<DateTime> tokenTime = std::nullopt);
     // A new session service on the same store (an app restart).
     void restart();
+    // Points the session service (and so the API client) at another host.
+    void useApiBase(const QString &baseUrl);
 
     QTemporaryDir dir;
     ScriptedServer server;
@@ -68,6 +70,7 @@ public:
 
 private:
     std::chrono::milliseconds m_timeout;
+    QString m_apiBase;
 };
 
 // A three-part token whose payload is the given object.

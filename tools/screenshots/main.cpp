@@ -1,0 +1,215 @@
+// Renders the screens at 390 × 844 with sample data into PNG files.
+//   xvfb-run -a build/tools/screenshots/vantelo_screenshots OUTDIR
+// Run under xvfb with the xcb platform: the offscreen platform draws in
+// software and drops the Material style's shadowed parts.
+#include "ListScreenState.h"
+#include "LoginScreenState.h"
+#include "RegisterScreenState.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(VanteloPlugin)
+
+namespace {
+QString g_out;
+QQuickWindow *g_window = nullptr;
+
+void settle(int ms = 400) { QTest::qWait(ms); }
+
+void shoot(const QString &name)
+{
+    settle();
+    const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
+    g_window->grabWindow().save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+Json sampleEvents()
+{
+    auto event = [](int id, const char *title, int category, Json extra) {
+        Json e{{"id", id}, {"title", title}, {"category", category}};
+        for (auto &[k, v] : extra.items())
+            e[k] = v;
+        return e;
+    };
+    return Json::array({
+        event(1, "妈妈的生日", 1, {{"lunarYear", 1965}, {"lunarMonth", 8}, {"lunarDay", 15}, {"repeatType", "YEARLY"},
+                              {"daysDisplayText", "还有 12 天"}, {"description", "记得提前订蛋糕，周末回家吃饭"}}),
+        event(2, "项目季度汇报", 2, {{"solarYear", 2026}, {"solarMonth", 12}, {"solarDay", 28}, {"repeatType", "MONTHLY"},
+                                {"repeatInterval", 3}, {"tag", "工作"}}),
+        event(3, "交物业费", 3, {{"solarMonth", 1}, {"solarDay", 5}, {"repeatType", "YEARLY"}}),
+        event(4, "体检复查", 4, {{"solarYear", 2026}, {"solarMonth", 11}, {"solarDay", 2}, {"repeatType", "NONE"}, {"status", "COMPLETED"}}),
+        event(5, "英语打卡", 5, {{"solarYear", 2026}, {"solarMonth", 9}, {"solarDay", 1}, {"repeatType", "DAILY"}}),
+        event(6, "结婚纪念日", 6, {{"solarYear", 2018}, {"solarMonth", 10}, {"solarDay", 1}, {"repeatType", "YEARLY"}}),
+        event(7, "旧手机保修到期", 9, {{"solarYear", 2027}, {"solarMonth", 3}, {"solarDay", 1}}),
+    });
+}
+
+template<typename T>
+T *find() { return g_window->contentItem()->findChild<T *>(); }
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(g_out);
+
+    TestEnv env;
+    env.clock.set(DateTime::local(2026, 12, 16, 9, 0, 0));
+    env.signIn(makeUser(12, QStringLiteral("13800138000")), QStringLiteral("tok"));
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
+                  [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}}); });
+    QString listMode = QStringLiteral("data");
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"), [&](const RecordedRequest &) {
+        if (listMode == QLatin1String("empty"))
+            return ScriptedReply::json(200, Json{{"content", Json::array()}, {"hasNext", false}});
+        if (listMode == QLatin1String("error"))
+            return ScriptedReply::json(500, Json{{"message", "服务器错误"}});
+        ScriptedReply r = ScriptedReply::json(200, Json{{"content", sampleEvents()}, {"hasNext", false}});
+        if (listMode == QLatin1String("loading"))
+            r.delayMs = 60000;
+        return r;
+    });
+    QString termsMode = QStringLiteral("content");
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/index"), [&](const RecordedRequest &) {
+        if (termsMode == QLatin1String("error"))
+            return ScriptedReply::text(404, "Not Found");
+        ScriptedReply r = ScriptedReply::json(200, Json{{"code", 0}, {"data", {{"info", {{"content",
+            "<h3>Vantelo 用户协议</h3><p>欢迎使用 Vantelo！在使用本服务前，请您仔细阅读并充分理解本协议的全部内容。</p>"
+            "<p>一、服务内容：Vantelo 为您提供生日、纪念日等重要日子的记录与提醒服务，提醒可通过短信、电话、邮件或微信公众号发送。</p>"
+            "<p>二、账号安全：您应妥善保管账号和密码，因您保管不善造成的损失由您自行承担。</p>"
+            "<p>三、隐私保护：我们仅在提供服务所必需的范围内使用您的信息，详见《隐私政策》。&nbsp;&nbsp;如有疑问请联系客服 &amp; 反馈。</p>"}}}}}});
+        if (termsMode == QLatin1String("loading"))
+            r.delayMs = 60000;
+        return r;
+    });
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/login")}});
+    engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    g_window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    g_window->show();
+
+    // Sign-in screens.
+    shoot(QStringLiteral("login"));
+    if (auto *login = find<LoginScreenState>()) {
+        login->setMobile(QStringLiteral("12345"));
+        login->setPassword(QStringLiteral("abc"));
+        login->setAgreementAccepted(true);
+        login->login();
+        shoot(QStringLiteral("login-field-errors"));
+        env.server.enqueue(QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
+                           ScriptedReply::json(401, Json{{"message", "用户名或密码错误"}}));
+        login->setMobile(QStringLiteral("13800138000"));
+        login->setPassword(QStringLiteral("password123"));
+        login->login();
+        settle(800);
+        shoot(QStringLiteral("login-error-banner"));
+    }
+    auto terms = [&](const QString &mode, const QString &name) {
+        termsMode = mode;
+        QQuickItem *dialogHost = g_window->contentItem();
+        QObject *dialog = nullptr;
+        for (QObject *o : dialogHost->findChildren<QObject *>()) {
+            if (QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("TermsDialog_QMLTYPE"))) {
+                dialog = o;
+                break;
+            }
+        }
+        if (!dialog)
+            return;
+        QMetaObject::invokeMethod(dialog, "openDocument", Q_ARG(QString, QStringLiteral("用户协议")));
+        shoot(name);
+        QMetaObject::invokeMethod(dialog, "close");
+        settle(300);
+    };
+    terms(QStringLiteral("content"), QStringLiteral("terms-content"));
+    terms(QStringLiteral("loading"), QStringLiteral("terms-loading"));
+    terms(QStringLiteral("error"), QStringLiteral("terms-error"));
+
+    env.navigator.open(QStringLiteral("/register"));
+    shoot(QStringLiteral("register"));
+    if (auto *reg = find<RegisterScreenState>()) {
+        env.server.enqueue(QStringLiteral("POST"), QStringLiteral("/api/auth/send-sms"),
+                           ScriptedReply::json(200, Json{{"message", "验证码发送成功"}}));
+        reg->setMobile(QStringLiteral("13800138000"));
+        reg->setAgreementAccepted(true);
+        reg->sendSmsCode();
+        settle(300);
+        reg->setPassword(QStringLiteral("abcdefgh"));
+        reg->setConfirmation(QStringLiteral("abcdefg"));
+        reg->submit();
+        shoot(QStringLiteral("register-countdown-and-errors"));
+    }
+    env.navigator.pop();
+    env.navigator.open(QStringLiteral("ForgotPassword"));
+    shoot(QStringLiteral("forgot-password"));
+    env.navigator.pop();
+
+    // Home and the event list.
+    env.navigator.pushNamedAndRemoveAll(QStringLiteral("/"));
+    settle(800);
+    shoot(QStringLiteral("home-list"));
+    if (auto *list = find<ListScreenState>()) {
+        list->requestDelete(2);
+        shoot(QStringLiteral("list-delete-dialog"));
+        QTest::keyClick(g_window, Qt::Key_Escape);
+        for (const QString &mode : {QStringLiteral("empty"), QStringLiteral("error"), QStringLiteral("loading")}) {
+            listMode = mode;
+            list->loadEvents();
+            settle(600);
+            shoot(QStringLiteral("list-") + mode);
+        }
+        listMode = QStringLiteral("data");
+    }
+
+    // The other tabs, through the bottom bar.
+    auto tapTab = [&](int index) {
+        const QPoint at(int(g_window->width() * (index + 0.5) / 4), g_window->height() - 30);
+        QTest::mouseClick(g_window, Qt::LeftButton, {}, at);
+    };
+    tapTab(1);
+    shoot(QStringLiteral("home-tab-tutorials"));
+    tapTab(2);
+    shoot(QStringLiteral("home-tab-calendar"));
+    tapTab(3);
+    shoot(QStringLiteral("home-tab-profile"));
+
+    // The loading animation on its own page.
+    QQmlComponent page(&engine);
+    page.setData(R"(import QtQuick
+import Vantelo
+Rectangle {
+    color: "#F5F5F5"
+    Column {
+        anchors.centerIn: parent
+        spacing: 60
+        CustomLoadingAnimation { message: "正在加载..."; size: 60; anchors.horizontalCenter: parent.horizontalCenter }
+        CustomLoadingAnimation { message: "加载更多..."; size: 40; anchors.horizontalCenter: parent.horizontalCenter }
+    }
+})", QUrl(QStringLiteral("qrc:/Vantelo/tools/LoadingPage.qml")));
+    std::unique_ptr<QObject> item(page.create());
+    if (auto *quick = qobject_cast<QQuickItem *>(item.get())) {
+        quick->setParentItem(g_window->contentItem());
+        quick->setSize(g_window->contentItem()->size());
+        quick->setZ(10000);
+        shoot(QStringLiteral("loading-animation"));
+    }
+    return 0;
+}
