@@ -98,7 +98,7 @@ Navigator &Navigator::instance()
 {
     if (g_installed)
         return *g_installed;
-    static Navigator *nav = new Navigator();
+    static Navigator *nav = new Navigator(nullptr);
     return *nav;
 }
 

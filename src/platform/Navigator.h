@@ -18,7 +18,8 @@ class Navigator : public QObject
     QML_SINGLETON
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 public:
-    explicit Navigator(QObject *parent = nullptr);
+    // No default argument: QML must take the app's instance from create(), not build its own.
+    explicit Navigator(QObject *parent);
     ~Navigator() override;
 
     // Pushes a route and completes with the value it closes with (invalid when none).

@@ -7,7 +7,7 @@ void SnackBarCenter::show(const QString &text, quint32 argb, int durationMs, boo
 
 SnackBarCenter &SnackBarCenter::instance()
 {
-    static SnackBarCenter *center = new SnackBarCenter();
+    static SnackBarCenter *center = new SnackBarCenter(nullptr);
     return *center;
 }
 

@@ -15,7 +15,8 @@ public:
     static constexpr quint32 kGreen = 0xFF4CAF50;
     static constexpr quint32 kRed = 0xFFF44336;
 
-    using QObject::QObject;
+    // No default constructor: QML must take the app's instance from create().
+    explicit SnackBarCenter(QObject *parent) : QObject(parent) {}
 
     // colour 0 means the toolkit's default look; durations in milliseconds.
     Q_INVOKABLE void show(const QString &text, quint32 argb = 0, int durationMs = 4000, bool floating = false);

@@ -180,7 +180,7 @@ private slots:
 
     void navigatorReportsWhatAScreenClosedWith()
     {
-        Navigator nav;
+        Navigator nav(nullptr);
         nav.open(QStringLiteral("/"));
         std::optional<QVariant> result;
         auto waitingFn = [&]() -> QCoro::Task<> { result = co_await nav.push(QStringLiteral("EditEvent")); };

@@ -4,6 +4,10 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngineExtensionPlugin>
+#include <QQmlExpression>
+
+#include "RegisterScreenState.h"
+#include "SnackBarCenter.h"
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -21,6 +25,18 @@ void strictHandler(QtMsgType type, const QMessageLogContext &context, const QStr
         g_problems << message;
     if (type != QtDebugMsg && g_previous)
         g_previous(type, context, message);
+}
+
+template<typename T>
+bool hasObject(QQuickItem *item)
+{
+    if (item->findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
+        return true;
+    for (QQuickItem *child : item->childItems()) {
+        if (hasObject<T>(child))
+            return true;
+    }
+    return false;
 }
 
 Json eventJson(int id)
@@ -68,6 +84,19 @@ private slots:
         QVERIFY(window);
         QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/event/getActive/page")) >= 1; }));
         QTest::qWait(100);
+
+        // QML must use the app's own shared objects, not instances of its own.
+        auto singleton = [&](const char *name) {
+            QQmlExpression expr(qmlContext(window), window, QString::fromLatin1(name));
+            return expr.evaluate().value<QObject *>();
+        };
+        QCOMPARE(singleton("Navigator"), static_cast<QObject *>(&env.navigator));
+        QCOMPARE(singleton("SnackBarCenter"), static_cast<QObject *>(&SnackBarCenter::instance()));
+        QCOMPARE(singleton("AuthService"), static_cast<QObject *>(env.auth.get()));
+        env.navigator.open(QStringLiteral("/register"));
+        QVERIFY(waitFor([&] { return hasObject<RegisterScreenState>(window->contentItem()); }));
+        env.navigator.pop();
+        QTest::qWait(50);
 
         for (const QString &route : {QStringLiteral("/register"), QStringLiteral("ForgotPassword"), QStringLiteral("EditEvent"),
                                      QStringLiteral("NewsList"), QStringLiteral("/users")}) {

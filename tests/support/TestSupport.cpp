@@ -57,6 +57,7 @@ bool LogCapture::contains(const QString &text) const
 
 TestEnv::TestEnv(std::chrono::milliseconds requestTimeout)
     : store(QDir(dir.path()).filePath(QStringLiteral("vantelo.ini")))
+    , navigator(nullptr)
     , m_timeout(requestTimeout)
 {
     qputenv("VANTELO_CONTENT_BASE_URL", server.baseUrl().toUtf8());

@@ -56,8 +56,34 @@ Json sampleEvents()
     });
 }
 
+// Screens pushed on the stack are items without a QObject parent chain to the
+// window, so walk the item tree and look at each item's own objects.
 template<typename T>
-T *find() { return g_window->contentItem()->findChild<T *>(); }
+T *findIn(QQuickItem *item)
+{
+    if (T *hit = item->findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
+        return hit;
+    for (QQuickItem *child : item->childItems()) {
+        if (T *hit = findIn<T>(child))
+            return hit;
+    }
+    return nullptr;
+}
+template<typename T>
+T *find() { return findIn<T>(g_window->contentItem()); }
+
+QObject *findDialog(QQuickItem *item)
+{
+    for (QObject *o : item->children()) {
+        if (QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("TermsDialog")))
+            return o;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        if (QObject *hit = findDialog(child))
+            return hit;
+    }
+    return nullptr;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -124,16 +150,11 @@ int main(int argc, char *argv[])
     }
     auto terms = [&](const QString &mode, const QString &name) {
         termsMode = mode;
-        QQuickItem *dialogHost = g_window->contentItem();
-        QObject *dialog = nullptr;
-        for (QObject *o : dialogHost->findChildren<QObject *>()) {
-            if (QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("TermsDialog_QMLTYPE"))) {
-                dialog = o;
-                break;
-            }
-        }
-        if (!dialog)
+        QObject *dialog = findDialog(g_window->contentItem());
+        if (!dialog) {
+            std::printf("no terms dialog found\n");
             return;
+        }
         QMetaObject::invokeMethod(dialog, "openDocument", Q_ARG(QString, QStringLiteral("用户协议")));
         shoot(name);
         QMetaObject::invokeMethod(dialog, "close");
