@@ -172,11 +172,13 @@ int main(int argc, char *argv[])
         reg->setMobile(QStringLiteral("13800138000"));
         reg->setAgreementAccepted(true);
         reg->sendSmsCode();
-        settle(300);
+        settle(100); // the test clock runs the countdown a hundred times faster
         reg->setPassword(QStringLiteral("abcdefgh"));
         reg->setConfirmation(QStringLiteral("abcdefg"));
         reg->submit();
-        shoot(QStringLiteral("register-countdown-and-errors"));
+        const QString path = QDir(g_out).filePath(QStringLiteral("register-countdown-and-errors.png"));
+        g_window->grabWindow().save(path);
+        std::printf("%s\n", qPrintable(path));
     }
     env.navigator.pop();
     env.navigator.open(QStringLiteral("ForgotPassword"));
