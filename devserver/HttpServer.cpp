@@ -1,5 +1,7 @@
 #include "HttpServer.h"
 
+#include "HttpWire.h"
+
 #include <QTcpSocket>
 
 namespace {
@@ -69,47 +71,23 @@ void HttpServer::onConnection()
                 socket->write(out);
                 socket->disconnectFromHost();
             };
-            if (buffer->size() > kMaxRequest) {
-                disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-                reply(DevResponse::error(413, QStringLiteral("请求过大")));
+            HttpWireRequest wire;
+            const HttpWireStatus status = parseHttpRequest(*buffer, wire, kMaxRequest);
+            if (status == HttpWireStatus::Incomplete)
                 return;
-            }
-            const int headerEnd = int(buffer->indexOf("\r\n\r\n"));
-            if (headerEnd < 0)
-                return;
-            DevRequest request;
-            const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            request.method = QString::fromLatin1(first.value(0));
-            const QString target = QString::fromLatin1(first.value(1));
-            const int q = int(target.indexOf(QLatin1Char('?')));
-            request.path = QUrl::fromPercentEncoding((q < 0 ? target : target.left(q)).toLatin1());
-            // '+' in a query is a blank, as forms and many clients send it.
-            QString rawQuery = q < 0 ? QString() : target.mid(q + 1);
-            rawQuery.replace(QLatin1Char('+'), QStringLiteral("%20"));
-            request.query = QUrlQuery(rawQuery);
-            qsizetype length = 0;
-            for (int i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines[i].trimmed();
-                const int colon = int(line.indexOf(':'));
-                if (colon <= 0)
-                    continue;
-                const QString name = QString::fromLatin1(line.left(colon)).toLower();
-                const QString value = QString::fromUtf8(line.mid(colon + 1).trimmed());
-                request.headers.insert(name, value);
-                if (name == QLatin1String("content-length"))
-                    length = value.toLongLong();
-            }
-            if (length < 0 || length > kMaxRequest) {
-                disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-                reply(DevResponse::error(413, QStringLiteral("请求过大")));
-                return;
-            }
-            if (buffer->size() < headerEnd + 4 + length)
-                return;
-            request.body = buffer->mid(headerEnd + 4, length);
-            request.peer = socket->peerAddress();
             disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+            if (status == HttpWireStatus::TooLarge) {
+                reply(DevResponse::error(413, QStringLiteral("请求过大")));
+                return;
+            }
+            DevRequest request;
+            request.method = wire.method;
+            request.path = QUrl::fromPercentEncoding(wire.path.toLatin1());
+            // '+' in a query is a blank, as forms and many clients send it.
+            request.query = QUrlQuery(QString(wire.query).replace(QLatin1Char('+'), QStringLiteral("%20")));
+            request.headers = wire.headers;
+            request.body = wire.body;
+            request.peer = socket->peerAddress();
             reply(dispatch(request));
         });
     }

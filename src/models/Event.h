@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 enum class ReminderType { sms, email, voice, wechat, app };
@@ -61,3 +62,6 @@ struct Event
     static Event fromJson(const Json &json);
     Json toJson() const;
 };
+
+// Lists of events grow by moving them, never by copying.
+static_assert(std::is_nothrow_move_constructible_v<Event>);

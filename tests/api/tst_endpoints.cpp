@@ -19,16 +19,6 @@ Json eventList(int n)
     return list;
 }
 
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        awaitBlocking(std::move(task));
-    } catch (const Error &e) {
-        return e.textForm();
-    }
-    return QStringLiteral("no failure");
-}
 
 // A signed-in session whose "me" answers the given id.
 void signedIn(TestEnv &env, qint64 meId = 12)

@@ -15,16 +15,6 @@ const QString kReset = QStringLiteral("/api/auth/reset-password");
 const QString kPost = QStringLiteral("POST");
 const QString kGet = QStringLiteral("GET");
 
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        awaitBlocking(std::move(task));
-    } catch (const Error &e) {
-        return e.textForm();
-    }
-    return QStringLiteral("no failure");
-}
 } // namespace
 
 class SignInTest : public QObject

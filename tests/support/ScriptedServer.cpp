@@ -1,5 +1,7 @@
 #include "ScriptedServer.h"
 
+#include "HttpWire.h"
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -58,32 +60,10 @@ void ScriptedServer::onConnection()
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
-            const int headerEnd = int(buffer->indexOf("\r\n\r\n"));
-            if (headerEnd < 0)
+            HttpWireRequest wire;
+            if (parseHttpRequest(*buffer, wire, qsizetype(64) << 20) != HttpWireStatus::Complete)
                 return;
-            const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
-            RecordedRequest request;
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            request.method = QString::fromLatin1(first.value(0));
-            request.target = QString::fromLatin1(first.value(1));
-            const int q = int(request.target.indexOf(QLatin1Char('?')));
-            request.path = q < 0 ? request.target : request.target.left(q);
-            request.query = q < 0 ? QString() : request.target.mid(q + 1);
-            qsizetype length = 0;
-            for (int i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines[i].trimmed();
-                const int colon = int(line.indexOf(':'));
-                if (colon <= 0)
-                    continue;
-                const QString name = QString::fromLatin1(line.left(colon)).toLower();
-                const QString value = QString::fromUtf8(line.mid(colon + 1).trimmed());
-                request.headers.insert(name, value);
-                if (name == QLatin1String("content-length"))
-                    length = value.toLongLong();
-            }
-            if (buffer->size() < headerEnd + 4 + length)
-                return;
-            request.body = buffer->mid(headerEnd + 4, length);
+            RecordedRequest request{wire.method, wire.path, wire.query, wire.target, wire.headers, wire.body};
             buffer->clear();
             disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
             m_requests << request;

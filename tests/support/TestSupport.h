@@ -3,6 +3,7 @@
 #include "AuthService.h"
 #include "Await.h"
 #include "Clock.h"
+#include "Error.h"
 #include "HttpClient.h"
 #include "KeyValueStore.h"
 #include "Navigator.h"
@@ -76,5 +77,17 @@ private:
 // A three-part token whose payload is the given object.
 QString makeToken(const Json &payload);
 User makeUser(qint64 id, const QString &name);
+// The text form of the error a task ends with, or "no failure".
+template<typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        awaitBlocking(std::move(task));
+    } catch (const Error &e) {
+        return e.textForm();
+    }
+    return QStringLiteral("no failure");
+}
+
 // Spins the event loop until the predicate holds or 5 s have passed.
 bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 5000);

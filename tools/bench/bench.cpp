@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -59,26 +62,39 @@ void BM_ParsePageOfTenEvents(benchmark::State &state)
 }
 BENCHMARK(BM_ParsePageOfTenEvents);
 
-// The cost of appending one page when the list already holds range(0) events.
-void BM_AppendPageToList(benchmark::State &state)
+// Appends 100 pages of 10 to one list, as scrolling does, and reports the
+// mean cost of a page at the start (pages 1–10) and at the end (pages 91–100).
+void BM_AppendPagesUpTo1000(benchmark::State &state)
 {
-    const int existing = int(state.range(0));
-    const std::vector<Event> page = pageOf(1);
+    std::vector<std::vector<Event>> pages;
+    for (int p = 0; p < 100; ++p)
+        pages.push_back(pageOf(p * 10 + 1));
+    double first = 0, last = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        EventListModel model;
-        std::vector<Event> start;
-        for (int i = 0; i < existing / 10; ++i) {
-            auto more = pageOf(i * 10 + 1);
-            start.insert(start.end(), more.begin(), more.end());
-        }
-        model.replaceEvents(std::move(start), true);
+        auto model = std::make_unique<EventListModel>();
+        model->replaceEvents({}, true);
+        auto work = pages; // pages arrive parsed and are moved in, as the screen does
         state.ResumeTiming();
-        model.setLoadingMore(true);
-        model.appendEvents(page, true);
+        for (int p = 0; p < 100; ++p) {
+            const auto start = std::chrono::steady_clock::now();
+            model->setLoadingMore(true);
+            model->appendEvents(std::move(work[size_t(p)]), true);
+            const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+            if (p < 10)
+                first += ns;
+            else if (p >= 90)
+                last += ns;
+        }
+        state.PauseTiming();
+        model.reset(); // freeing a thousand events is not part of appending
+        work.clear();
+        state.ResumeTiming();
     }
+    state.counters["ns_per_page_first_10"] = first / (10.0 * double(state.iterations()));
+    state.counters["ns_per_page_last_10"] = last / (10.0 * double(state.iterations()));
 }
-BENCHMARK(BM_AppendPageToList)->Arg(10)->Arg(100)->Arg(500)->Arg(990);
+BENCHMARK(BM_AppendPagesUpTo1000)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv)

@@ -122,7 +122,7 @@ void EventListModel::setError(bool error)
 void EventListModel::replaceEvents(std::vector<Event> events, bool hasMore)
 {
     changeBody([&] {
-        m_events = std::move(events);
+        m_events.assign(std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
         m_hasMore = hasMore;
         m_loading = false;
         m_error = false;

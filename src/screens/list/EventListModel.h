@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QQmlEngine>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -42,7 +43,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     Kind kindAt(int row) const;
-    const std::vector<Event> &events() const { return m_events; }
+    const std::deque<Event> &events() const { return m_events; }
     const Event *eventWithId(qint64 id) const;
 
     // State changes of the screen, each one model change.
@@ -60,7 +61,8 @@ private:
     // Replaces every row but the search field by what the change leaves.
     void changeBody(const std::function<void()> &change);
 
-    std::vector<Event> m_events;
+    // A deque: appending a page never moves the events already loaded.
+    std::deque<Event> m_events;
     bool m_loading = true;
     bool m_error = false;
     bool m_loadingMore = false;
