@@ -79,7 +79,7 @@ ApplicationWindow {
 
     // Android back and the desktop's Escape close the top screen through the navigator.
     Shortcut {
-        sequences: [StandardKey.Back, "Esc"]
+        sequences: ["Esc", "Back"]
         enabled: Navigator.depth > 1
         onActivated: Navigator.pop()
     }

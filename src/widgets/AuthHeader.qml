@@ -22,7 +22,8 @@ ColumnLayout {
             width: 100
             height: 100
             source: "qrc:/Vantelo/assets/logo.png"
-            sourceSize: Qt.size(200, 200)
+            sourceSize.width: 200
+            sourceSize.height: 200
             smooth: true
             mipmap: true
         }

@@ -19,7 +19,6 @@ Item {
         width: root.size
         height: root.size
         anchors.horizontalCenter: parent.horizontalCenter
-        scale: 0.8
 
         SequentialAnimation on scale {
             loops: Animation.Infinite

@@ -24,7 +24,8 @@ Popup {
     padding: 0
     background: Rectangle { radius: 12; color: "white"; clip: true }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 0
         Rectangle {
             Layout.fillWidth: true

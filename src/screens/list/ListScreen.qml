@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Qt.labs.qmlmodels
 import Vantelo
 
 Page {
@@ -39,7 +41,7 @@ Page {
             topMargin: 10
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: [{ id: 0, label: "全部", color: "#2575FC" }].concat(screenState.categoryChips)
+            model: screenState.categoryChips
             delegate: FilterChip {
                 required property var modelData
                 label: modelData.label
@@ -60,28 +62,13 @@ Page {
             model: screenState.model
             onContentYChanged: screenState.onScroll(contentY - originY, Math.max(0, contentHeight + bottomMargin - height))
 
-            delegate: Loader {
-                id: row
-                required property int index
-                required property int kind
-                required property var eventId
-                required property string title
-                required property string dateText
-                required property string repeatText
-                required property string description
-                required property bool showDescription
-                required property string daysText
-                required property string tagText
-                required property color categoryColor
-                required property color categoryLightColor
-                required property bool completed
+            delegate: DelegateChooser {
+                role: "kind"
 
-                width: ListView.view.width
-                sourceComponent: [searchRow, progressRow, errorRow, emptyRow, eventRow, loadingMoreRow, endRow][kind]
-
-                Component {
-                    id: searchRow
-                    Item {
+                DelegateChoice {
+                    roleValue: EventListModel.SearchRow
+                    delegate: Item {
+                        width: ListView.view.width
                         implicitHeight: 56
                         Rectangle {
                             anchors.fill: parent
@@ -98,7 +85,6 @@ Page {
                                 spacing: 6
                                 Icon { name: "search"; size: 20; color: "#888888" }
                                 TextField {
-                                    id: search
                                     Layout.fillWidth: true
                                     placeholderText: "搜索事件名"
                                     placeholderTextColor: "#9E9E9E"
@@ -113,34 +99,51 @@ Page {
                         }
                     }
                 }
-                Component {
-                    id: progressRow
-                    Item {
+                DelegateChoice {
+                    roleValue: EventListModel.ProgressRow
+                    delegate: Item {
+                        width: ListView.view.width
                         implicitHeight: 200
                         BusyIndicator { anchors.centerIn: parent; running: true }
                     }
                 }
-                Component {
-                    id: errorRow
-                    Column {
+                DelegateChoice {
+                    roleValue: EventListModel.ErrorRow
+                    delegate: Column {
+                        width: ListView.view.width
                         topPadding: 80
                         spacing: 12
                         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 56; color: "#F44336" }
                         Text { anchors.horizontalCenter: parent.horizontalCenter; text: "加载失败，请重试"; color: "#666666"; font.pixelSize: 15 }
                     }
                 }
-                Component {
-                    id: emptyRow
-                    Column {
+                DelegateChoice {
+                    roleValue: EventListModel.EmptyRow
+                    delegate: Column {
+                        width: ListView.view.width
                         topPadding: 80
                         spacing: 12
                         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "event_note"; size: 56; color: "#BBBBBB" }
                         Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无相关事件"; color: "#999999"; font.pixelSize: 15 }
                     }
                 }
-                Component {
-                    id: eventRow
-                    Item {
+                DelegateChoice {
+                    roleValue: EventListModel.EventRow
+                    delegate: Item {
+                        id: row
+                        required property var eventId
+                        required property string title
+                        required property string dateText
+                        required property string repeatText
+                        required property string description
+                        required property bool showDescription
+                        required property string daysText
+                        required property string tagText
+                        required property color categoryColor
+                        required property color categoryLightColor
+                        required property bool completed
+
+                        width: ListView.view.width
                         implicitHeight: card.implicitHeight
                         EventCard {
                             id: card
@@ -162,20 +165,23 @@ Page {
                         }
                     }
                 }
-                Component {
-                    id: loadingMoreRow
-                    Row {
-                        leftPadding: (row.width - implicitWidth) / 2
-                        topPadding: 8
-                        bottomPadding: 8
-                        spacing: 8
-                        BusyIndicator { width: 20; height: 20; running: true; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: "正在加载更多..."; color: "#999999"; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+                DelegateChoice {
+                    roleValue: EventListModel.LoadingMoreRow
+                    delegate: Item {
+                        width: ListView.view.width
+                        implicitHeight: 40
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 8
+                            BusyIndicator { width: 20; height: 20; running: true; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "正在加载更多..."; color: "#999999"; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+                        }
                     }
                 }
-                Component {
-                    id: endRow
-                    Item {
+                DelegateChoice {
+                    roleValue: EventListModel.EndRow
+                    delegate: Item {
+                        width: ListView.view.width
                         implicitHeight: 40
                         Text { anchors.centerIn: parent; text: "没有更多了"; color: "#999999"; font.pixelSize: 13 }
                     }

@@ -28,7 +28,10 @@ ListScreenState::ListScreenState(QObject *parent)
 
 QVariantList ListScreenState::categoryChips() const
 {
-    QVariantList chips;
+    // "全部" first, then the categories 1 to 6.
+    QVariantList chips{QVariantMap{{QStringLiteral("id"), 0},
+                                   {QStringLiteral("label"), QStringLiteral("全部")},
+                                   {QStringLiteral("color"), QColor::fromRgba(0xFF2575FC)}}};
     for (const auto &[id, name] : categoryMap()) {
         chips << QVariantMap{{QStringLiteral("id"), id},
                              {QStringLiteral("label"), name},

@@ -32,7 +32,7 @@ public:
     bool hasMore() const { return m_hasMore; }
     int currentPage() const { return m_currentPage; }
     QString errorText() const { return m_errorText; }
-    // The chips after "全部": {id, label, color} for the categories 1 to 6.
+    // The chip row: {id, label, color}, "全部" (id 0) then the categories 1 to 6.
     QVariantList categoryChips() const;
 
     Q_INVOKABLE void loadEvents();
