@@ -6,6 +6,8 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQmlExpression>
 
+#include "HomeScreenState.h"
+#include "LoginScreenState.h"
 #include "RegisterScreenState.h"
 #include "SnackBarCenter.h"
 #include <QQuickItem>
@@ -27,17 +29,20 @@ void strictHandler(QtMsgType type, const QMessageLogContext &context, const QStr
         g_previous(type, context, message);
 }
 
+// Screens on the stack hang in the item tree; their states are their own objects.
 template<typename T>
-bool hasObject(QQuickItem *item)
+T *findObject(QQuickItem *item)
 {
-    if (item->findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
-        return true;
+    if (T *hit = item->findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
+        return hit;
     for (QQuickItem *child : item->childItems()) {
-        if (hasObject<T>(child))
-            return true;
+        if (T *hit = findObject<T>(child))
+            return hit;
     }
-    return false;
+    return nullptr;
 }
+template<typename T>
+bool hasObject(QQuickItem *item) { return findObject<T>(item) != nullptr; }
 
 Json eventJson(int id)
 {
@@ -122,6 +127,38 @@ private slots:
         QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/index")) == 1; }));
         QTest::qWait(100);
 
+        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+    }
+
+    // Signed out, the app opens on the login screen; signing in there shows the home screen.
+    void signsInFromTheLoginScreen()
+    {
+        g_problems.clear();
+        TestEnv env;
+        env.server.enqueue(QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
+                           ScriptedReply::json(200, Json{{"token", ss(makeToken(Json{{"userId", 12}}))}}));
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}, {"username", "13800138000"}}); });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"content", Json::array({eventJson(1)})}}); });
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/login")}});
+        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        LoginScreenState *login = nullptr;
+        QVERIFY(waitFor([&] { return (login = findObject<LoginScreenState>(window->contentItem())) != nullptr; }));
+        login->setMobile(QStringLiteral("13800138000"));
+        login->setPassword(QStringLiteral("password123"));
+        login->setAgreementAccepted(true);
+        login->login();
+        QVERIFY(waitFor([&] { return hasObject<HomeScreenState>(window->contentItem()); }));
+        QCOMPARE(env.navigator.routes(), QStringList({QStringLiteral("/")}));
+        QVERIFY(env.auth->isSignedIn());
+        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/event/getActive/page")) == 1; }));
+        QTest::qWait(100);
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }
 };
