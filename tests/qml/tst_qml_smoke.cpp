@@ -29,18 +29,6 @@ void strictHandler(QtMsgType type, const QMessageLogContext &context, const QStr
         g_previous(type, context, message);
 }
 
-// Screens on the stack hang in the item tree; their states are their own objects.
-template<typename T>
-T *findObject(QQuickItem *item)
-{
-    if (T *hit = item->findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
-        return hit;
-    for (QQuickItem *child : item->childItems()) {
-        if (T *hit = findObject<T>(child))
-            return hit;
-    }
-    return nullptr;
-}
 template<typename T>
 bool hasObject(QQuickItem *item) { return findObject<T>(item) != nullptr; }
 

@@ -128,3 +128,16 @@ bool waitFor(const std::function<bool()> &predicate, int timeoutMs)
     }
     return true;
 }
+
+QObject *findInItems(QQuickItem *root, const std::function<bool(QObject *)> &match)
+{
+    for (QObject *o : root->children()) {
+        if (match(o))
+            return o;
+    }
+    for (QQuickItem *child : root->childItems()) {
+        if (QObject *hit = findInItems(child, match))
+            return hit;
+    }
+    return nullptr;
+}

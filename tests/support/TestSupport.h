@@ -9,6 +9,7 @@
 #include "Navigator.h"
 #include "ScriptedServer.h"
 
+#include <QQuickItem>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -87,6 +88,15 @@ QString failureOf(QCoro::Task<T> task)
         return e.textForm();
     }
     return QStringLiteral("no failure");
+}
+
+// The first object of the item tree under root (screens pushed on the stack
+// included, with the objects they own) that matches.
+QObject *findInItems(QQuickItem *root, const std::function<bool(QObject *)> &match);
+template<typename T>
+T *findObject(QQuickItem *root)
+{
+    return static_cast<T *>(findInItems(root, [](QObject *o) { return qobject_cast<T *>(o) != nullptr; }));
 }
 
 // Spins the event loop until the predicate holds or 5 s have passed.

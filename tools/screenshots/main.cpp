@@ -56,33 +56,15 @@ Json sampleEvents()
     });
 }
 
-// Screens pushed on the stack are items without a QObject parent chain to the
-// window, so walk the item tree and look at each item's own objects.
 template<typename T>
-T *findIn(QQuickItem *item)
-{
-    if (T *hit = item->findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
-        return hit;
-    for (QQuickItem *child : item->childItems()) {
-        if (T *hit = findIn<T>(child))
-            return hit;
-    }
-    return nullptr;
-}
-template<typename T>
-T *find() { return findIn<T>(g_window->contentItem()); }
+T *find() { return findObject<T>(g_window->contentItem()); }
 
-QObject *findDialog(QQuickItem *item)
+// The agreement dialog is a QML type without a C++ class of its own.
+QObject *findDialog()
 {
-    for (QObject *o : item->children()) {
-        if (QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("TermsDialog")))
-            return o;
-    }
-    for (QQuickItem *child : item->childItems()) {
-        if (QObject *hit = findDialog(child))
-            return hit;
-    }
-    return nullptr;
+    return findInItems(g_window->contentItem(), [](QObject *o) {
+        return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("TermsDialog"));
+    });
 }
 } // namespace
 
@@ -150,7 +132,7 @@ int main(int argc, char *argv[])
     }
     auto terms = [&](const QString &mode, const QString &name) {
         termsMode = mode;
-        QObject *dialog = findDialog(g_window->contentItem());
+        QObject *dialog = findDialog();
         if (!dialog) {
             std::printf("no terms dialog found\n");
             return;
