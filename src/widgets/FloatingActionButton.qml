@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantelo
 
 // A square floating button with an icon, 56 × 56 unless set otherwise.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantelo
 
 // Full-width outlined button, 50 high: border and text in one colour.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantelo
 
 // "发送验证码" / "重新发送(59s)", 48 high: blue while it can send, grey while counting down.

@@ -33,7 +33,7 @@ for _ in $(seq 50); do
 done
 export VANTELO_API_BASE_URL="http://127.0.0.1:$PORT"
 export VANTELO_CONTENT_BASE_URL="http://127.0.0.1:$PORT"
-VANTELO_DATA_DIR="$WORK/signed-in" "$BUILD/tools/bench/vantelo_signin" 13800138000 <<<"demo1234"
+VANTELO_DATA_DIR="$WORK/signed-in" "$BUILD/tools/bench/vantelo_signin" 13800138000 <<<"demo1234" 2>/dev/null || { echo "startup: sign-in failed" >&2; exit 1; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # measure LABEL DATA_DIR COMMAND...: one launch to warm the caches, then RUNS.
