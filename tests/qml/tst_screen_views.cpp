@@ -147,8 +147,11 @@ private slots:
         } else if (action == QLatin1String("delete")) {
             state->requestDelete(1);
             QVERIFY(!field->hasActiveFocus());
-            QMetaObject::invokeMethod(state, "deleteDialogClosed"); // as after the answer to "删除"
-            QTest::qWait(300); // the dialog's closing transition
+            QObject *dialog = app.byName(QStringLiteral("deleteDialog"));
+            QVERIFY(dialog);
+            QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
+            QTest::keyClick(app.window, Qt::Key_Escape); // the desktop's way out of the dialog
+            QVERIFY(waitFor([&] { return !dialog->property("visible").toBool(); }));
         } else {
             if (action == QLatin1String("detail"))
                 state->showEventDetail(1);

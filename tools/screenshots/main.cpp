@@ -113,6 +113,8 @@ int main(int argc, char *argv[])
         return 1;
     g_window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     g_window->show();
+    g_window->requestActivate(); // keys (Esc on the dialog) go to the active window
+    QTest::qWaitForWindowActive(g_window);
 
     // Sign-in screens.
     shoot(QStringLiteral("login"));
@@ -167,7 +169,8 @@ int main(int argc, char *argv[])
     shoot(QStringLiteral("forgot-password"));
     env.navigator.pop();
 
-    // Home and the event list.
+    // Home and the event list, once the code's snack-bar message (4 s) is gone.
+    settle(4000);
     env.navigator.pushNamedAndRemoveAll(QStringLiteral("/"));
     settle(800);
     shoot(QStringLiteral("home-list"));

@@ -211,11 +211,13 @@ Page {
 
     Dialog {
         id: deleteDialog
+        objectName: "deleteDialog"
         property var eventId
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 320)
         modal: true
+        focus: true // Esc closes it on the desktop
         title: "删除事件"
         Label { text: "确定要删除这个事件吗？"; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
