@@ -26,6 +26,8 @@ ColumnLayout {
 
     TextField {
         id: field
+        Accessible.role: Accessible.EditableText
+        Accessible.name: root.placeholderText
         Layout.fillWidth: true
         Layout.preferredHeight: 52
         leftPadding: root.iconName.length > 0 ? 44 : 14
@@ -60,6 +62,9 @@ ColumnLayout {
             color: "#9E9E9E"
             MouseArea {
                 anchors.fill: parent
+                Accessible.role: Accessible.Button
+                Accessible.name: root.hidden ? "显示密码" : "隐藏密码"
+                Accessible.onPressAction: root.eyeClicked()
                 anchors.margins: -8
                 onClicked: root.eyeClicked()
             }
