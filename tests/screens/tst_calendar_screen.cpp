@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(m->data(sixteenth, CalendarMonthModel::AccessibleNameRole).toString(),
                  QStringLiteral("12月16日，农历冬月初八，今天，已选中，有事件"));
         QCOMPARE(m->data(m->index(m->rowOfDay(17)), CalendarMonthModel::AccessibleNameRole).toString(),
-                 QStringLiteral("12月17日，农历初九"));
+                 QStringLiteral("12月17日，农历冬月初九"));
         QCOMPARE(state.weekdayLabels(), QStringList({"日", "一", "二", "三", "四", "五", "六"}));
         QCOMPARE(state.yearEntries().size(), 201);
         QCOMPARE(state.yearEntries().constFirst(), QStringLiteral("1900年"));

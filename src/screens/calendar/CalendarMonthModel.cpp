@@ -1,6 +1,7 @@
 #include "CalendarMonthModel.h"
 
 #include "DateFormatter.h"
+#include "LunarCalendar.h"
 
 int CalendarMonthModel::rowCount(const QModelIndex &parent) const
 {
@@ -42,7 +43,7 @@ QVariant CalendarMonthModel::data(const QModelIndex &index, int role) const
     case MarkedRole: return marked;
     case AccessibleNameRole: {
         QString name = QStringLiteral("%1月%2日").arg(date.month()).arg(date.day());
-        const QString lunar = m_lunar.value(date.day() - 1);
+        const QString lunar = m_lunarFull.value(date.day() - 1);
         if (!lunar.isEmpty())
             name += QStringLiteral("，农历") + lunar;
         if (today)
@@ -75,8 +76,15 @@ void CalendarMonthModel::showMonth(int year, int month, const QDate &today)
     m_leading = first.dayOfWeek() % 7; // Sunday (7) starts the week
     m_daysInMonth = first.daysInMonth();
     m_lunar.clear();
-    for (int d = 1; d <= m_daysInMonth; ++d)
-        m_lunar << DateFormatter::lunarDayLabel(QDate(year, month, d));
+    m_lunarFull.clear();
+    for (int d = 1; d <= m_daysInMonth; ++d) {
+        const QDate date(year, month, d);
+        m_lunar << DateFormatter::lunarDayLabel(date);
+        const auto lunar = LunarCalendar::solarToLunar(date);
+        m_lunarFull << (lunar ? (lunar->leap ? QStringLiteral("闰") : QString()) + DateFormatter::formatLunarMonth(lunar->month)
+                                    + DateFormatter::formatLunarDay(lunar->day)
+                              : QString());
+    }
     endResetModel();
     emit monthChanged();
 }

@@ -54,5 +54,6 @@ private:
     QDate m_today;
     QDate m_selected;
     std::set<int> m_marked;
-    QStringList m_lunar; // one label per day of the month
+    QStringList m_lunar;     // the label under each day of the month
+    QStringList m_lunarFull; // its whole lunar date, for screen readers
 };

@@ -41,7 +41,7 @@ Page {
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 10
-                    Layout.leftMargin: 12
+                    Layout.leftMargin: 10
                     Layout.rightMargin: 12
                     Layout.preferredHeight: 48
                     spacing: 2
@@ -62,7 +62,7 @@ Page {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: screenState.yearText
-                                font.pixelSize: 17
+                                font.pixelSize: 16
                                 font.weight: Font.DemiBold
                                 color: "#1A1A2E"
                             }
@@ -73,7 +73,7 @@ Page {
                     AbstractButton {
                         Accessible.role: Accessible.Button
                         Accessible.name: "上个月"
-                        implicitWidth: 32
+                        implicitWidth: 28
                         implicitHeight: 36
                         contentItem: Icon { name: "chevron_left"; size: 26; color: "#2575FC" }
                         onClicked: screenState.previousMonth()
@@ -82,8 +82,8 @@ Page {
                     AbstractButton {
                         Accessible.role: Accessible.Button
                         Accessible.name: "选择月份，当前" + screenState.monthText
-                        leftPadding: 12
-                        rightPadding: 12
+                        leftPadding: 10
+                        rightPadding: 10
                         topPadding: 5
                         bottomPadding: 5
                         contentItem: Text {
@@ -100,7 +100,7 @@ Page {
                     AbstractButton {
                         Accessible.role: Accessible.Button
                         Accessible.name: "下个月"
-                        implicitWidth: 32
+                        implicitWidth: 28
                         implicitHeight: 36
                         contentItem: Icon { name: "chevron_right"; size: 26; color: "#2575FC" }
                         onClicked: screenState.nextMonth()
@@ -109,6 +109,7 @@ Page {
                     Item { Layout.fillWidth: true }
 
                     Text {
+                        Layout.rightMargin: 4
                         text: "每天重复"
                         font.pixelSize: 12
                         color: "#999999"
@@ -128,8 +129,9 @@ Page {
                         id: todayButton
                         Accessible.role: Accessible.Button
                         Accessible.name: "回到今天"
-                        leftPadding: 12
-                        rightPadding: 12
+                        Layout.leftMargin: 2
+                        leftPadding: 10
+                        rightPadding: 10
                         topPadding: 5
                         bottomPadding: 5
                         contentItem: Text {
@@ -397,7 +399,9 @@ Page {
         property int pendingIndex: 0
         height: 380
 
+        // The wheel can only be positioned once it has its size.
         onAboutToShow: yearWheel.currentIndex = yearSheet.pendingIndex
+        onOpened: yearWheel.positionViewAtIndex(yearSheet.pendingIndex, Tumbler.Center)
 
         ColumnLayout {
             anchors.fill: parent
@@ -446,10 +450,27 @@ Page {
                 Layout.fillHeight: true
                 Accessible.role: Accessible.List
                 Accessible.name: "年份滚轮"
+                clip: true
                 visibleItemCount: 5
                 wrap: false
                 model: screenState.yearEntries
                 onCurrentIndexChanged: yearSheet.pendingIndex = currentIndex
+
+                // The selection line.
+                Rectangle {
+                    x: 24
+                    y: (yearWheel.height - yearWheel.height / yearWheel.visibleItemCount) / 2
+                    width: yearWheel.width - 48
+                    height: 1
+                    color: "#E8E8E8"
+                }
+                Rectangle {
+                    x: 24
+                    y: (yearWheel.height + yearWheel.height / yearWheel.visibleItemCount) / 2
+                    width: yearWheel.width - 48
+                    height: 1
+                    color: "#E8E8E8"
+                }
                 delegate: Text {
                     required property int index
                     required property string modelData

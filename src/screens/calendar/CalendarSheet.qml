@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Vantelo
 
 // A modal sheet that slides up from the bottom: white, top corners rounded.
 // A tap outside, a drag down or Esc dismisses it without a result.
