@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 QDate today() { return Clock::instance().now().toLocal().date(); }
