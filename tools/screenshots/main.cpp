@@ -175,7 +175,9 @@ int main(int argc, char *argv[])
         reg->setMobile(QStringLiteral("13800138000"));
         reg->setAgreementAccepted(true);
         reg->sendSmsCode();
-        settle(100); // the test clock runs the countdown a hundred times faster
+        // Running: the request has ended and the first seconds have gone (the
+        // test clock runs the countdown a hundred times faster).
+        waitFor([&] { return reg->countdown() > 0 && reg->countdown() <= 58; });
         reg->setPassword(QStringLiteral("abcdefgh"));
         reg->setConfirmation(QStringLiteral("abcdefg"));
         reg->submit();
