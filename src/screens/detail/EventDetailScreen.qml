@@ -41,6 +41,7 @@ Page {
     Flickable {
         id: scroller
         objectName: "detailScroller"
+        clip: true
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight + 40
