@@ -10,8 +10,6 @@ Page {
     id: page
 
     required property var event
-    // The calendar passes the event's id as well; the event itself carries it.
-    property var eventId
 
     EventDetailScreenState {
         id: screenState
