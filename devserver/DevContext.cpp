@@ -122,7 +122,7 @@ void Throttle::clear(const QString &key)
 DevContext::DevContext(DevOptions o)
     : options((makeDataDir(o.dataDir), std::move(o)))
     , store(QDir(options.dataDir).filePath(QStringLiteral("devserver.sqlite")))
-    , now([] { return QDateTime::currentSecsSinceEpoch(); })
+    , now(options.clock ? options.clock : [] { return QDateTime::currentSecsSinceEpoch(); })
     , m_secret(loadSecret(options.dataDir))
 {
     m_dummyHash = hashPassword(QUuid::createUuid().toString());

@@ -36,6 +36,7 @@ struct DevOptions
     bool quiet = false;                  // no console lines (tests)
     int passwordIterations = 120000;     // PBKDF2 rounds of new hashes (tests use fewer)
     int remindEverySeconds = 60;         // 0: the sender only runs when asked (tests)
+    std::function<qint64()> clock;       // seconds since the epoch; the system clock when empty
     HttpLimits http;
     ThrottleLimits throttle;
     std::function<void()> beforeKeyDerivation; // tests: hold a login inside key derivation

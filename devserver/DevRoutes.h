@@ -14,3 +14,6 @@ void addReminderRoutes(HttpServer &http, DevContext &c);  // ReminderSender.cpp:
 #include <QString>
 // Pays an open order as the payment provider would; false when unknown or not open.
 bool payOrder(DevContext &c, const QString &orderNo);
+// Sends every reminder due up to `until` (seconds since the epoch) that has not
+// been sent; the number of records written.
+int sendDueReminders(DevContext &c, qint64 until);

@@ -23,7 +23,25 @@ DevService::DevService(Options options, QObject *parent)
     addRecordRoutes(m_http, m_context);
     addPaymentRoutes(m_http, m_context);
     addContentRoutes(m_http, m_context);
+    // What fell due while the service was down goes out now, once.
+    remind();
+    if (m_context.options.remindEverySeconds > 0) {
+        m_reminderTimer = new QTimer(this);
+        connect(m_reminderTimer, &QTimer::timeout, this, &DevService::remind);
+        m_reminderTimer->start(m_context.options.remindEverySeconds * 1000);
+    }
 }
+
+void DevService::remind()
+{
+    try {
+        sendDueReminders(m_context, m_context.now());
+    } catch (const std::exception &e) {
+        m_context.say(QStringLiteral("reminder sender failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+int DevService::sendRemindersUntil(qint64 secs) { return sendDueReminders(m_context, secs); }
 
 DevService::~DevService() { m_http.stop(); }
 

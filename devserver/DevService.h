@@ -4,6 +4,7 @@
 #include "HttpServer.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QString>
 
 #include <functional>
@@ -32,10 +33,14 @@ public:
     bool payOrder(const QString &orderNo);
     QString issueToken(qint64 userId);
     quint64 keyDerivations() const { return m_context.keyDerivations(); }
+    // Sends everything due up to the time that has not been sent yet; the records written.
+    int sendRemindersUntil(qint64 secs);
 
 private:
     void seedDemo();
+    void remind();
 
     DevContext m_context;
     HttpServer m_http;
+    QTimer *m_reminderTimer = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "ApiService.h"
+#include "Records.h"
 #include "DevService.h"
 #include "Error.h"
 #include "TestSupport.h"
@@ -20,17 +21,19 @@ struct Dev
     std::unique_ptr<DevService> service;
     QString base;
 
-    explicit Dev(const std::function<void(DevService::Options &)> &adjust = {}, const QString &dataDir = {})
+    explicit Dev(const std::function<void(DevService::Options &)> &adjust = {}, const QString &dataDir = {}, qint64 start = 0)
     {
+        if (start)
+            clock = start;
         DevService::Options o;
         o.dataDir = dataDir.isEmpty() ? dir.path() : dataDir;
         o.quiet = true;
         o.remindEverySeconds = 0;
         o.passwordIterations = 1000;
+        o.clock = [this] { return clock.load(); };
         if (adjust)
             adjust(o);
         service = std::make_unique<DevService>(o);
-        service->setNow([this] { return clock.load(); });
         service->listen(QHostAddress::LocalHost, 0);
         base = QStringLiteral("http://127.0.0.1:%1").arg(service->port());
     }
@@ -108,6 +111,21 @@ Json eventBody(const QString &title, int category = 1)
     return Json{{"title", ss(title)}, {"description", nullptr}, {"category", category}, {"solarYear", 2026}, {"solarMonth", 3},
                 {"solarDay", 8}, {"lunarYear", nullptr}, {"lunarMonth", nullptr}, {"lunarDay", nullptr}, {"repeatType", "YEARLY"},
                 {"repeatInterval", 0}, {"status", "ACTIVE"}, {"reminderConfigs", Json::array()}, {"customDataList", Json::array()}};
+}
+
+qint64 at(const QString &localTime) { return QDateTime::fromString(localTime, Qt::ISODate).toSecsSinceEpoch(); }
+
+// The reminder dates of an event's records, oldest first.
+QStringList reminderDates(Dev &dev, const QString &token, qint64 eventId, QStringList *types = nullptr)
+{
+    const Json list = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/%1/reminder-records").arg(eventId), token));
+    QStringList dates;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        dates << qs((*it)["reminderDate"].get<std::string>());
+        if (types)
+            *types << qs((*it)["reminderType"].get<std::string>());
+    }
+    return dates;
 }
 
 QString nested(int depth, const QString &inner = QStringLiteral("1"))
@@ -617,6 +635,125 @@ private slots:
         for (auto &c : idle)
             refused += c->answer(200).startsWith("HTTP/1.1 503") ? 1 : 0;
         QVERIFY(refused >= 10);
+    }
+
+    // ------------------------------------------------------------ reminders
+
+    void remindersFallDue_data()
+    {
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QStringList>("due");
+        QTest::newRow("monthly on the 31st")
+            << QByteArray(R"({"solarYear":2027,"solarMonth":1,"solarDay":31,"repeatType":"MONTHLY","repeatInterval":0})")
+            << QByteArray(R"({"reminderDays":0,"reminderTime":"09:00","reminderOrder":1,"sendSms":1})") << QDate(2027, 2, 1) << QDate(2027, 4, 30)
+            << QStringList{"2027-02-28T09:00:00", "2027-03-31T09:00:00", "2027-04-30T09:00:00"};
+        QTest::newRow("a day before the 1st, across the month end")
+            << QByteArray(R"({"solarYear":2027,"solarMonth":5,"solarDay":1,"repeatType":"NONE","repeatInterval":0})")
+            << QByteArray(R"({"reminderDays":1,"reminderTime":"20:30","reminderOrder":1,"sendSms":1})") << QDate(2027, 4, 25) << QDate(2027, 5, 5)
+            << QStringList{"2027-04-30T20:30:00"};
+        QTest::newRow("29 February")
+            << QByteArray(R"({"solarYear":2024,"solarMonth":2,"solarDay":29,"repeatType":"YEARLY","repeatInterval":0})")
+            << QByteArray(R"({"reminderDays":0,"reminderTime":"08:00","reminderOrder":1,"sendEmail":1})") << QDate(2027, 2, 20) << QDate(2028, 3, 5)
+            << QStringList{"2027-02-28T08:00:00", "2028-02-29T08:00:00"};
+        QTest::newRow("lunar 15th of the 8th month")
+            << QByteArray(R"({"solarYear":null,"solarMonth":null,"solarDay":null,"lunarYear":1965,"lunarMonth":8,"lunarDay":15,"repeatType":"YEARLY","repeatInterval":0})")
+            << QByteArray(R"({"reminderDays":1,"reminderTime":"09:00","reminderOrder":2,"sendWechat":1})") << QDate(2027, 8, 1) << QDate(2027, 10, 31)
+            << QStringList{"2027-09-14T09:00:00"};
+        QTest::newRow("every second week")
+            << QByteArray(R"({"solarYear":2027,"solarMonth":3,"solarDay":1,"repeatType":"WEEKLY","repeatInterval":2})")
+            << QByteArray(R"({"reminderDays":0,"reminderTime":"07:00","reminderOrder":1,"sendVoice":1})") << QDate(2027, 3, 1) << QDate(2027, 3, 31)
+            << QStringList{"2027-03-01T07:00:00", "2027-03-15T07:00:00", "2027-03-29T07:00:00"};
+    }
+    void remindersFallDue()
+    {
+        QFETCH(QByteArray, event);
+        QFETCH(QByteArray, rule);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QStringList, due);
+        Dev dev({}, {}, QDateTime(from.addDays(-1), QTime(12, 0)).toSecsSinceEpoch());
+        const QString token = dev.signUp(QStringLiteral("13900000020"));
+        Json body = eventBody(QStringLiteral("提醒"));
+        const Json fields = parseJson(QString::fromUtf8(event));
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            body[it.key()] = it.value();
+        body["reminderConfigs"] = Json::array({parseJson(QString::fromUtf8(rule))});
+        const auto created = dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body);
+        QCOMPARE(created.statusCode, 200);
+        // The sender looks once a day here, so every occurrence has a window of its own.
+        for (QDate d = from; d <= to; d = d.addDays(1))
+            dev.service->sendRemindersUntil(QDateTime(d, QTime(23, 59, 59)).toSecsSinceEpoch());
+        QCOMPARE(reminderDates(dev, token, dev.json(created)["id"].get<qint64>()), due);
+    }
+
+    void aMissedReminderIsSentOnceAtTheNextStart()
+    {
+        QTemporaryDir data;
+        QString token;
+        qint64 yearly = 0, daily = 0;
+        {
+            Dev before({}, data.path(), at(QStringLiteral("2027-03-01T12:00:00")));
+            token = before.signUp(QStringLiteral("13900000021"));
+            Json body = eventBody(QStringLiteral("纪念日"));
+            body["solarYear"] = 2027;
+            body["solarMonth"] = 3;
+            body["solarDay"] = 5;
+            body["reminderConfigs"] = Json::array({Json{{"reminderDays", 0}, {"reminderTime", "09:00"}, {"reminderOrder", 1}, {"sendSms", 1}, {"sendEmail", 1}}});
+            yearly = before.json(before.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body))["id"].get<qint64>();
+            body["title"] = "打卡";
+            body["solarDay"] = 1;
+            body["repeatType"] = "DAILY";
+            body["reminderConfigs"] = Json::array({Json{{"reminderDays", 0}, {"reminderTime", "08:00"}, {"reminderOrder", 1}, {"sendSms", 1}}});
+            daily = before.json(before.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body))["id"].get<qint64>();
+        }
+        // Down for nine days: the start sends what fell due, each rule once, not once per missed day.
+        for (int start = 0; start < 2; ++start) {
+            Dev after({}, data.path(), at(QStringLiteral("2027-03-10T12:00:00")));
+            QCOMPARE(after.service->sendRemindersUntil(at(QStringLiteral("2027-03-10T12:00:00"))), 0);
+            token = qs(after.json(after.login(QStringLiteral("13900000021"), QStringLiteral("abcdefg1")))["token"].get<std::string>());
+            QStringList types;
+            QCOMPARE(reminderDates(after, token, yearly, &types), (QStringList{"2027-03-05T09:00:00", "2027-03-05T09:00:00"}));
+            QCOMPARE(types, (QStringList{"SMS", "EMAIL"}));
+            QCOMPARE(reminderDates(after, token, daily), QStringList{"2027-03-10T08:00:00"});
+        }
+    }
+
+    void reminderRecordsHaveTheirWireForm()
+    {
+        Dev dev({}, {}, at(QStringLiteral("2027-06-01T08:00:00")));
+        const QString token = dev.signUp(QStringLiteral("13900000022"));
+        Json body = eventBody(QStringLiteral("体检"));
+        body["solarYear"] = 2027;
+        body["solarMonth"] = 6;
+        body["solarDay"] = 3;
+        body["repeatType"] = "NONE";
+        body["reminderConfigs"] = Json::array({Json{{"reminderDays", 2}, {"reminderTime", "08:30"}, {"reminderOrder", 1}, {"sendSms", 1}}});
+        const qint64 id = dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body))["id"].get<qint64>();
+        QCOMPARE(dev.service->sendRemindersUntil(at(QStringLiteral("2027-06-01T08:30:00"))), 1);
+        const Json list = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/%1/reminder-records").arg(id), token));
+        QCOMPARE(list.size(), size_t(1));
+        const Json &r = list[0];
+        std::vector<std::string> keys;
+        for (auto it = r.begin(); it != r.end(); ++it)
+            keys.push_back(it.key());
+        const std::vector<std::string> expected = {"id", "eventId", "eventTitle", "reminderDate", "reminderType", "reminderTypeText", "status",
+                                                   "reminderConfigId", "reminderDays", "reminderTime", "reminderOrder", "smsResult", "voiceResult",
+                                                   "emailResult", "wechatResult", "errorMessage", "resultSummary", "createdAt", "updatedAt"};
+        QCOMPARE(keys, expected);
+        QCOMPARE(r["status"].get<std::string>(), std::string("SENT"));
+        QCOMPARE(r["reminderType"].get<std::string>(), std::string("SMS"));
+        QCOMPARE(r["reminderTypeText"].get<std::string>(), std::string("短信"));
+        QCOMPARE(r["reminderOrder"].get<qint64>(), qint64(1));
+        QCOMPARE(r["reminderDays"].get<qint64>(), qint64(2));
+        QCOMPARE(r["reminderTime"].get<std::string>(), std::string("08:30"));
+        QVERIFY(qs(r["resultSummary"].get<std::string>()).startsWith(QStringLiteral("短信已送达 139****0022")));
+        // The app's own reader takes it.
+        const ReminderRecord record = ReminderRecord::fromJson(r);
+        QVERIFY(record.isSent());
+        QCOMPARE(record.formattedReminderDate(), QStringLiteral("2027-06-01 08:30"));
     }
 
 private:
