@@ -130,9 +130,11 @@ DevContext::DevContext(DevOptions o)
 
 void DevContext::say(const QString &line) const
 {
+    std::lock_guard lock(m_sayMutex);
+    if (options.console)
+        options.console(line);
     if (options.quiet)
         return;
-    std::lock_guard lock(m_sayMutex);
     std::printf("[devserver] %s\n", qPrintable(line));
     std::fflush(stdout);
 }

@@ -34,6 +34,7 @@ struct DevOptions
     int autoPaySeconds = -1;             // pay every new order after this many seconds; -1: never
     QString demoPassword = QStringLiteral("demo1234");
     bool quiet = false;                  // no console lines (tests)
+    std::function<void(const QString &)> console; // where console lines go instead of stdout (tests)
     int passwordIterations = 120000;     // PBKDF2 rounds of new hashes (tests use fewer)
     int remindEverySeconds = 60;         // 0: the sender only runs when asked (tests)
     std::function<qint64()> clock;       // seconds since the epoch; the system clock when empty

@@ -47,10 +47,10 @@ DevService::~DevService() { m_http.stop(); }
 
 bool DevService::listen(const QHostAddress &address, quint16 port)
 {
+    m_context.listenAddress = address;
     if (!m_http.listen(address, port))
         return false;
     m_context.port = m_http.port();
-    m_context.listenAddress = address;
     return true;
 }
 

@@ -126,6 +126,8 @@ public:
         m_headDeadline = now + std::chrono::milliseconds(m_limits.headTimeoutMs);
         m_requestDeadline = now + std::chrono::milliseconds(m_limits.requestTimeoutMs);
         m_inHead = true;
+        m_hasBody = false;
+        m_head.clear();
         m_tail = 0;
         m_headBytes = 0;
         m_requestBytes = 0;
@@ -141,6 +143,10 @@ public:
     ssize_t read(char *ptr, size_t size) override
     {
         if (size == 0)
+            return 0;
+        // A request whose head announces no body has none (the library would read
+        // until the client closes: a plain "curl -X POST" would hang).
+        if (!m_inHead && !m_hasBody)
             return 0;
         if (m_pos == m_len && !fill())
             return -1;
@@ -159,6 +165,11 @@ public:
             m_headBytes += qsizetype(n);
             if (m_headBytes > m_limits.maxHeadBytes)
                 return -1;
+            m_head.append(m_buf + m_pos, qsizetype(n));
+            if (!m_inHead) {
+                const QByteArray head = m_head.toLower();
+                m_hasBody = head.contains("\r\ncontent-length:") || head.contains("\r\ntransfer-encoding:");
+            }
         }
         m_requestBytes += qsizetype(n);
         // A body over the limit is read and dropped up to a few megabytes, so the
@@ -256,6 +267,8 @@ private:
     char m_buf[4096];
     size_t m_pos = 0, m_len = 0;
     bool m_inHead = true;
+    bool m_hasBody = false;
+    QByteArray m_head;
     quint32 m_tail = 0;
     qsizetype m_headBytes = 0, m_requestBytes = 0;
     Clock::time_point m_headDeadline, m_requestDeadline;
@@ -294,6 +307,12 @@ public:
     {
         const HttpLimits &l = owner.m_limits;
         new_task_queue = [l] { return new BoundedPool(l.workers, l.maxConnections); };
+        // Address reuse only: the library's default also shares the port, so a second
+        // instance (or a stale one) would silently take half the connections.
+        set_socket_options([](socket_t sock) {
+            int yes = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         set_payload_max_length(size_t(l.maxBodyBytes));
         set_read_timeout(std::chrono::milliseconds(l.headTimeoutMs));
         set_write_timeout(std::chrono::milliseconds(l.writeTimeoutMs));

@@ -4,9 +4,11 @@
 #include "DevContext.h"
 #include "DevRoutes.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 
 namespace {
+constexpr qint64 kOrderLifetime = 30 * 60; // an unpaid order closes after this, as the provider's would
 struct Product
 {
     const char *id;
@@ -31,6 +33,39 @@ const Product *productOf(const QString &id)
             return &p;
     }
     return nullptr;
+}
+
+// The admin route answers loopback callers only, so the command goes to loopback.
+QString payCommand(const DevContext &c, const QString &orderNo)
+{
+    const QHostAddress &a = c.listenAddress;
+    QString host;
+    if (a == QHostAddress::Any || a == QHostAddress::AnyIPv4 || a.isLoopback())
+        host = a.protocol() == QAbstractSocket::IPv6Protocol && a.isLoopback() ? QStringLiteral("[::1]") : QStringLiteral("127.0.0.1");
+    else if (a == QHostAddress::AnyIPv6)
+        host = QStringLiteral("[::1]");
+    else
+        return QStringLiteral("the service listens on %1 only, and pays orders only for loopback callers: restart it with --listen 0.0.0.0 to pay")
+            .arg(a.toString());
+    return QStringLiteral("pay it with: curl -X POST http://%1:%2/admin/orders/%3/pay").arg(host).arg(c.port.load()).arg(orderNo);
+}
+
+// Closes orders left unpaid too long; the order's status afterwards.
+QString settle(const DevContext &c, const QSqlDatabase &db, const QString &orderNo, const QString &status, qint64 createdAt)
+{
+    if (status == QLatin1String("WAIT_BUYER_PAY") && c.now() - createdAt > kOrderLifetime) {
+        run(db, QStringLiteral("UPDATE orders SET status = 'TRADE_CLOSED' WHERE order_no = ?"), {orderNo});
+        return QStringLiteral("TRADE_CLOSED");
+    }
+    return status;
+}
+
+// A trade number in the provider's style: date, time and digits, unlike our order number.
+QString tradeNumber(qint64 now)
+{
+    return QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyyMMddHHmmss"))
+        + QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100000000), 8, 10, QLatin1Char('0'))
+        + QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
 }
 
 DevResponse products(DevContext &c, const DevRequest &r)
@@ -59,9 +94,9 @@ DevResponse createOrder(DevContext &c, const DevRequest &r, bool qr)
         run(db, QStringLiteral("INSERT INTO orders (order_no, user_id, product_id, status, created_at) VALUES (?, ?, ?, 'WAIT_BUYER_PAY', ?)"),
             {orderNo, caller->user, QString::fromLatin1(product->id), c.now()});
     });
-    c.say(QStringLiteral("order %1 for %2 created; pay it with: curl -X POST http://127.0.0.1:%3/admin/orders/%1/pay")
-              .arg(orderNo, QString::fromLatin1(product->id))
-              .arg(c.port.load()));
+    c.say(QStringLiteral("%1 order %2 for %3 (%4 yuan) created; %5")
+              .arg(qr ? QStringLiteral("QR") : QStringLiteral("app"), orderNo, QString::fromLatin1(product->id), QString::fromLatin1(product->price),
+                   payCommand(c, orderNo)));
     if (c.options.autoPaySeconds >= 0 && c.scheduleAutoPay)
         c.scheduleAutoPay(orderNo);
     Json answer{{"success", true}, {"orderNo", ss(orderNo)}};
@@ -77,37 +112,48 @@ DevResponse orderStatus(DevContext &c, const DevRequest &r)
     const auto caller = c.authenticate(r);
     if (!caller)
         return unauthorized();
+    const QString orderNo = r.param(QStringLiteral("orderNo"));
     const QString status = c.store.transaction([&](QSqlDatabase &db) {
-        QSqlQuery q = run(db, QStringLiteral("SELECT status FROM orders WHERE order_no = ? AND user_id = ?"), {r.param(QStringLiteral("orderNo")), caller->user});
-        return q.next() ? q.value(0).toString() : QString();
+        QSqlQuery q = run(db, QStringLiteral("SELECT status, created_at FROM orders WHERE order_no = ? AND user_id = ?"), {orderNo, caller->user});
+        return q.next() ? settle(c, db, orderNo, q.value(0).toString(), q.value(1).toLongLong()) : QString();
     });
     if (status.isEmpty())
         return DevResponse::ok(Json{{"success", false}, {"message", "订单不存在"}});
-    return DevResponse::ok(Json{{"success", true}, {"paid", status == QLatin1String("TRADE_SUCCESS")}, {"status", ss(status)}});
+    // "paid" exactly true means paid; "TRADE_CLOSED" means closed without payment.
+    return DevResponse::ok(Json{{"success", true}, {"orderNo", ss(orderNo)}, {"paid", status == QLatin1String("TRADE_SUCCESS")},
+                                {"status", ss(status)}});
 }
 
 DevResponse adminPay(DevContext &c, const DevRequest &r)
 {
-    if (!r.peer.isLoopback())
+    // A web page in the developer's browser could post here too; browsers mark that with Origin.
+    if (!r.peer.isLoopback() || !r.header(QStringLiteral("origin")).isEmpty())
         return DevResponse::error(403, QStringLiteral("仅限本机"));
-    return payOrder(c, r.args.value(0)) ? DevResponse::ok(Json{{"message", "已支付"}}) : notFound(QStringLiteral("待支付订单"));
+    const QString orderNo = r.args.value(0);
+    if (!payOrder(c, orderNo))
+        return notFound(QStringLiteral("待支付订单"));
+    return DevResponse::ok(Json{{"message", "已支付"}, {"orderNo", ss(orderNo)}, {"status", "TRADE_SUCCESS"}});
 }
 } // namespace
 
 bool payOrder(DevContext &c, const QString &orderNo)
 {
     const bool paid = c.store.transaction([&](QSqlDatabase &db) {
-        QSqlQuery q = run(db, QStringLiteral("SELECT user_id, product_id FROM orders WHERE order_no = ? AND status = 'WAIT_BUYER_PAY'"), {orderNo});
-        if (!q.next())
+        QSqlQuery q = run(db, QStringLiteral("SELECT user_id, product_id, status, created_at FROM orders WHERE order_no = ?"), {orderNo});
+        if (!q.next() || settle(c, db, orderNo, q.value(2).toString(), q.value(3).toLongLong()) != QLatin1String("WAIT_BUYER_PAY"))
             return false;
         const qint64 user = q.value(0).toLongLong();
         const Product *p = productOf(q.value(1).toString());
         if (!p)
             return false;
         const qint64 now = c.now();
-        run(db, QStringLiteral("UPDATE orders SET status = 'TRADE_SUCCESS', paid_at = ? WHERE order_no = ?"), {now, orderNo});
+        const QString tradeNo = tradeNumber(now);
+        run(db, QStringLiteral("UPDATE orders SET status = 'TRADE_SUCCESS', paid_at = ?, trade_no = ? WHERE order_no = ?"), {now, tradeNo, orderNo});
+        // The recharge record as the records screen reads it; nothing real was paid, hence "Sandbox".
         Json record{{"productId", p->id}, {"type", p->type}, {"amount", QLatin1String(p->type) == QLatin1String("VIP") ? p->vipDays : p->amount},
-                    {"alipayTradeNo", ss(orderNo)}, {"channel", "ALIPAY"}, {"status", "SUCCESS"}, {"purchaseDate", ss(c.isoLocal(now))}};
+                    {"appleTransactionId", nullptr}, {"alipayTradeNo", ss(tradeNo)}, {"channel", "ALIPAY"}, {"environment", "Sandbox"},
+                    {"purchaseDate", ss(c.isoLocal(now))}, {"expiresDate", nullptr}, {"status", "SUCCESS"}, {"errorMessage", nullptr},
+                    {"createdAt", ss(c.isoLocal(now))}};
         if (QLatin1String(p->type) == QLatin1String("VIP")) {
             QSqlQuery u = run(db, QStringLiteral("SELECT vip_expire FROM users WHERE id = ?"), {user});
             const qint64 from = u.next() ? std::max(now, u.value(0).toLongLong()) : now;
