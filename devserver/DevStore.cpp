@@ -115,6 +115,10 @@ QSqlDatabase DevStore::connection()
         throw std::runtime_error(db.lastError().text().toStdString());
     t_connections.names.push_back(name);
     run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+    // A commit survives the service being killed (the log is written before the answer);
+    // only a crash of the machine itself may lose the last ones.
+    run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+    run(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
     return db;
 }
 

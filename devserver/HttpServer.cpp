@@ -313,6 +313,8 @@ public:
             int yes = 1;
             ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
+        // Head and body go out in separate writes; without this each answer waits for a delayed ACK.
+        set_tcp_nodelay(true);
         set_payload_max_length(size_t(l.maxBodyBytes));
         set_read_timeout(std::chrono::milliseconds(l.headTimeoutMs));
         set_write_timeout(std::chrono::milliseconds(l.writeTimeoutMs));

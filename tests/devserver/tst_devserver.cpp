@@ -98,12 +98,22 @@ struct RawClient
             return true;
         return socket.waitForDisconnected(ms) || socket.state() == QAbstractSocket::UnconnectedState;
     }
+    // One answer: its head and as much body as it announces, or what came before the close.
     QByteArray answer(int ms = 3000)
     {
-        QByteArray all;
-        while (socket.waitForReadyRead(ms))
+        QByteArray all = socket.readAll();
+        for (;;) {
+            const qsizetype end = all.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                const qsizetype at = all.toLower().indexOf("content-length:");
+                const qsizetype length = at >= 0 && at < end ? all.mid(at + 15, all.indexOf("\r\n", at) - at - 15).trimmed().toLongLong() : 0;
+                if (all.size() >= end + 4 + length)
+                    return all;
+            }
+            if (!socket.waitForReadyRead(ms))
+                return all + socket.readAll();
             all += socket.readAll();
-        return all + socket.readAll();
+        }
     }
 };
 
