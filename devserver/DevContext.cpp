@@ -77,6 +77,11 @@ QByteArray loadSecret(const QString &dataDir)
 
 std::deque<qint64> &Throttle::recent(const QString &key, qint64 window, qint64 now)
 {
+    // Now and then drop keys with nothing recent, so many one-off keys do not pile up.
+    if (++m_calls % 1024 == 0) {
+        for (auto it = m_events.begin(); it != m_events.end();)
+            it = it->second.empty() || it->second.back() <= now - window ? m_events.erase(it) : std::next(it);
+    }
     std::deque<qint64> &events = m_events[key];
     while (!events.empty() && events.front() <= now - window)
         events.pop_front();

@@ -58,6 +58,7 @@ private:
     std::deque<qint64> &recent(const QString &key, qint64 window, qint64 now);
     std::mutex m_mutex;
     std::map<QString, std::deque<qint64>> m_events;
+    quint64 m_calls = 0;
 };
 
 // What every area of the API shares: settings, store, clock, tokens, console.
