@@ -12,7 +12,7 @@ Popup {
     property string iconName
     property color iconColor: "#333333"
     property bool dismissible: true
-    default property alias content: body.data
+    property alias content: body.data
     property alias buttons: buttonRow.data
 
     parent: Overlay.overlay
@@ -25,7 +25,8 @@ Popup {
     padding: 24
     background: Rectangle { radius: 16; color: "white" }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 16
         Accessible.role: Accessible.Dialog
         Accessible.name: dialog.heading

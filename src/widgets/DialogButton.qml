@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Vantelo
 
 // A filled dialog button, 44 high, shown at its own size and in mixed case.
 Button {

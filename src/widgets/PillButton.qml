@@ -9,7 +9,9 @@ AbstractButton {
     property string iconName
 
     implicitHeight: 32
-    implicitWidth: label.implicitWidth + (pill.iconName.length > 0 ? 22 : 0) + 28
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    leftPadding: 14
+    rightPadding: 14
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: pill.text
@@ -25,25 +27,21 @@ AbstractButton {
             GradientStop { position: 1.0; color: "#2563EB" }
         }
     }
-    contentItem: Item {
-        Row {
-            anchors.centerIn: parent
-            spacing: 4
-            Icon {
-                visible: pill.iconName.length > 0
-                anchors.verticalCenter: parent.verticalCenter
-                name: pill.iconName
-                size: 18
-                color: "white"
-            }
-            Text {
-                id: label
-                anchors.verticalCenter: parent.verticalCenter
-                text: pill.text
-                color: "white"
-                font.pixelSize: 14
-                font.bold: true
-            }
+    contentItem: Row {
+        spacing: 4
+        Icon {
+            visible: pill.iconName.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            name: pill.iconName
+            size: 18
+            color: "white"
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: pill.text
+            color: "white"
+            font.pixelSize: 14
+            font.bold: true
         }
     }
 }

@@ -15,7 +15,7 @@ AbstractButton {
     property bool firstInGroup: false
     property bool lastInGroup: false
 
-    implicitHeight: Math.max(76, texts.implicitHeight + 24)
+    implicitHeight: Math.max(76, implicitContentHeight + 24)
     padding: 0
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
@@ -64,7 +64,6 @@ AbstractButton {
             }
         }
         ColumnLayout {
-            id: texts
             Layout.fillWidth: true
             spacing: 4
             Text {

@@ -295,16 +295,18 @@ Page {
             if (screenState.deletionStep === EditProfileScreenState.FirstConfirmation)
                 screenState.answerFirstConfirmation(false)
         }
-        Text {
-            Layout.fillWidth: true
-            text: "注销后将永久删除您的账号及全部数据，包括：\n\n"
-                  + "• 账号信息（手机号、邮箱）\n• 所有生日/事件提醒\n• 短信与电话通知记录\n• 反馈记录\n\n"
-                  + "此操作无法撤销，请谨慎操作。"
-            color: "#4B5563"
-            font.pixelSize: 15
-            lineHeight: 1.25
-            wrapMode: Text.Wrap
-        }
+        content: [
+            Text {
+                Layout.fillWidth: true
+                text: "注销后将永久删除您的账号及全部数据，包括：\n\n"
+                      + "• 账号信息（手机号、邮箱）\n• 所有生日/事件提醒\n• 短信与电话通知记录\n• 反馈记录\n\n"
+                      + "此操作无法撤销，请谨慎操作。"
+                color: "#4B5563"
+                font.pixelSize: 15
+                lineHeight: 1.25
+                wrapMode: Text.Wrap
+            }
+        ]
         buttons: [
             DialogButton {
                 text: "取消"
@@ -334,26 +336,28 @@ Page {
             if (screenState.deletionStep === EditProfileScreenState.WordConfirmation)
                 screenState.answerWordConfirmation(false, "")
         }
-        TextField {
-            id: wordField
-            Layout.fillWidth: true
-            Layout.preferredHeight: 48
-            topInset: 0
-            bottomInset: 0
-            leftPadding: 14
-            rightPadding: 14
-            placeholderText: "请输入：注销"
-            font.pixelSize: 15
-            Accessible.role: Accessible.EditableText
-            Accessible.name: "输入注销以确认"
-            onAccepted: screenState.answerWordConfirmation(true, wordField.text)
-            background: Rectangle {
-                radius: 8
-                color: "white"
-                border.width: wordField.activeFocus ? 2 : 1
-                border.color: wordField.activeFocus ? "#E53935" : "#BDBDBD"
+        content: [
+            TextField {
+                id: wordField
+                Layout.fillWidth: true
+                Layout.preferredHeight: 48
+                topInset: 0
+                bottomInset: 0
+                leftPadding: 14
+                rightPadding: 14
+                placeholderText: "请输入：注销"
+                font.pixelSize: 15
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "输入注销以确认"
+                onAccepted: screenState.answerWordConfirmation(true, wordField.text)
+                background: Rectangle {
+                    radius: 8
+                    color: "white"
+                    border.width: wordField.activeFocus ? 2 : 1
+                    border.color: wordField.activeFocus ? "#E53935" : "#BDBDBD"
+                }
             }
-        }
+        ]
         buttons: [
             DialogButton {
                 text: "取消"

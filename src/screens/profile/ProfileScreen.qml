@@ -214,27 +214,29 @@ Page {
         heading: "邀请语已复制"
         iconName: "check_circle"
         iconColor: "#4CAF50"
-        Text {
-            Layout.fillWidth: true
-            text: "直接粘贴发给微信、QQ 好友即可！"
-            color: "#333333"
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-        }
-        Text {
-            Layout.fillWidth: true
-            text: "好友通过你的链接注册后，你们双方都能获得："
-            color: "#333333"
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-        }
-        Text {
-            Layout.fillWidth: true
-            text: "• 1年VIP会员\n• 10条短信提醒额度\n• 10分钟电话提醒额度"
-            color: "#666666"
-            font.pixelSize: 14
-            lineHeight: 1.3
-        }
+        content: [
+            Text {
+                Layout.fillWidth: true
+                text: "直接粘贴发给微信、QQ 好友即可！"
+                color: "#333333"
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+            },
+            Text {
+                Layout.fillWidth: true
+                text: "好友通过你的链接注册后，你们双方都能获得："
+                color: "#333333"
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+            },
+            Text {
+                Layout.fillWidth: true
+                text: "• 1年VIP会员\n• 10条短信提醒额度\n• 10分钟电话提醒额度"
+                color: "#666666"
+                font.pixelSize: 14
+                lineHeight: 1.3
+            }
+        ]
         buttons: DialogButton {
             text: "确定"
             fill: "#667EEA"
@@ -246,13 +248,15 @@ Page {
     AppDialog {
         id: logoutDialog
         heading: "退出登录"
-        Text {
-            Layout.fillWidth: true
-            text: "确定要退出登录吗？"
-            color: "#4B5563"
-            font.pixelSize: 15
-            wrapMode: Text.Wrap
-        }
+        content: [
+            Text {
+                Layout.fillWidth: true
+                text: "确定要退出登录吗？"
+                color: "#4B5563"
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+            }
+        ]
         buttons: [
             DialogButton {
                 text: "取消"
