@@ -21,6 +21,8 @@ ColumnLayout {
     property string accessibleName: field.placeholderText
     signal eyeClicked()
     signal edited(string text)
+    // Enter in the field.
+    signal accepted()
 
     function clearFocus() { field.focus = false }
 
@@ -41,6 +43,7 @@ ColumnLayout {
         color: "#333333"
         placeholderTextColor: "#9E9E9E"
         onTextEdited: root.edited(text)
+        onAccepted: root.accepted()
         Accessible.role: Accessible.EditableText
         Accessible.name: root.accessibleName
         Accessible.passwordEdit: root.secret

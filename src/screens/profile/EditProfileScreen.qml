@@ -107,6 +107,7 @@ Page {
                         text: screenState.username
                         errorText: screenState.usernameError
                         onEdited: value => screenState.username = value
+                        onAccepted: screenState.saveProfile()
                     }
                 }
                 ColumnLayout {
@@ -122,6 +123,7 @@ Page {
                         text: screenState.email
                         errorText: screenState.emailError
                         onEdited: value => screenState.email = value
+                        onAccepted: screenState.saveProfile()
                     }
                 }
                 PrimaryButton {
@@ -158,6 +160,7 @@ Page {
                         hidden: screenState.oldPasswordHidden
                         text: screenState.oldPassword
                         onEdited: value => screenState.oldPassword = value
+                        onAccepted: screenState.changePassword()
                         onEyeClicked: screenState.toggleOldPasswordHidden()
                     }
                 }
@@ -175,6 +178,7 @@ Page {
                         hidden: screenState.newPasswordHidden
                         text: screenState.newPassword
                         onEdited: value => screenState.newPassword = value
+                        onAccepted: screenState.changePassword()
                         onEyeClicked: screenState.toggleNewPasswordHidden()
                     }
                 }
@@ -192,6 +196,7 @@ Page {
                         hidden: screenState.confirmationHidden
                         text: screenState.confirmation
                         onEdited: value => screenState.confirmation = value
+                        onAccepted: screenState.changePassword()
                         onEyeClicked: screenState.toggleConfirmationHidden()
                     }
                 }
