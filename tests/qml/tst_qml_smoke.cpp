@@ -184,8 +184,10 @@ private slots:
         profile->openRecharge(QStringLiteral("voice"));
         QTest::qWait(50);
         env.navigator.pop();
+        const int meCalls = env.server.countTo(QStringLiteral("/api/auth/me"));
         env.navigator.open(QStringLiteral("/profile"));
-        QTest::qWait(100);
+        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/auth/me")) == meCalls + 1; }));
+        QTest::qWait(200);
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }
 

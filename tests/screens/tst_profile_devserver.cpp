@@ -9,6 +9,9 @@
 #include <QTest>
 
 namespace {
+// The service hashes passwords on purpose slowly; sanitizer builds slow it further.
+constexpr int kServiceMs = 60000;
+
 struct Dev
 {
     TestEnv env;
@@ -61,7 +64,7 @@ private slots:
             edit.setUsername(QStringLiteral(" 李雷 "));
             edit.setEmail(QStringLiteral("li@example.com"));
             edit.saveProfile();
-            QVERIFY(waitFor([&] { return !edit.loading(); }));
+            QVERIFY(waitFor([&] { return !edit.loading(); }, kServiceMs));
             QCOMPARE(lastSnack(snacks), QStringLiteral("资料修改成功"));
         }
         QCOMPARE(dev.env.auth->currentUser()->username, QStringLiteral("李雷"));
@@ -75,7 +78,7 @@ private slots:
             EditProfileScreenState edit;
             edit.setEmail(QStringLiteral("li@example.com中文"));
             edit.saveProfile();
-            QVERIFY(waitFor([&] { return !edit.loading(); }));
+            QVERIFY(waitFor([&] { return !edit.loading(); }, kServiceMs));
             QCOMPARE(lastSnack(snacks), QStringLiteral("更新资料失败: 请输入有效的邮箱地址"));
             QCOMPARE(edit.email(), QStringLiteral("li@example.com中文"));
         }
@@ -88,11 +91,11 @@ private slots:
             edit.setNewPassword(QStringLiteral("second-pass2"));
             edit.setConfirmation(QStringLiteral("second-pass2"));
             edit.changePassword();
-            QVERIFY(waitFor([&] { return !edit.loading(); }));
+            QVERIFY(waitFor([&] { return !edit.loading(); }, kServiceMs));
             QCOMPARE(lastSnack(snacks), QStringLiteral("修改密码失败: 原密码错误"));
             edit.setOldPassword(QStringLiteral("first-pass1"));
             edit.changePassword();
-            QVERIFY(waitFor([&] { return !edit.loading(); }));
+            QVERIFY(waitFor([&] { return !edit.loading(); }, kServiceMs));
             QCOMPARE(lastSnack(snacks), QStringLiteral("密码修改成功"));
             QVERIFY(edit.newPassword().isEmpty());
         }
@@ -107,7 +110,7 @@ private slots:
             edit.confirmDeleteAccount();
             edit.answerFirstConfirmation(true);
             edit.answerWordConfirmation(true, QStringLiteral(" 注销 "));
-            QVERIFY(waitFor([&] { return !dev.env.auth->isSignedIn(); }));
+            QVERIFY(waitFor([&] { return !dev.env.auth->isSignedIn(); }, kServiceMs));
         }
         QCOMPARE(dev.env.navigator.routes(), QStringList{QStringLiteral("/login")});
         QVERIFY(!dev.env.store.read(QStringLiteral("user")));
@@ -124,7 +127,7 @@ private slots:
         edit.setUsername(QStringLiteral("13800138000")); // the demo account's name
         edit.setEmail(QStringLiteral("x@example.com"));
         edit.saveProfile();
-        QVERIFY(waitFor([&] { return !edit.loading(); }));
+        QVERIFY(waitFor([&] { return !edit.loading(); }, kServiceMs));
         QCOMPARE(lastSnack(snacks), QStringLiteral("更新资料失败: 用户名已被占用"));
         QCOMPARE(dev.env.auth->currentUser()->username, QStringLiteral("13900000012"));
     }

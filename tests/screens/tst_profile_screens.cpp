@@ -42,6 +42,14 @@ std::optional<User> userOf(const QString &json)
     return User::fromJson(parseJson(json));
 }
 
+// The refresh a profile state starts when it is created ends with a change
+// notice; tests wait for it so that no request outlives their session.
+void awaitFirstRefresh(ProfileScreenState &state)
+{
+    QSignalSpy spy(&state, &ProfileScreenState::changed);
+    QVERIFY(spy.wait(10000));
+}
+
 // The snack-bar messages asked for: text, colour, duration, floating, icon.
 struct Snacks
 {
@@ -179,6 +187,7 @@ private slots:
         QFETCH(QVariant, propValue);
         Session s;
         ProfileScreenState state;
+        awaitFirstRefresh(state);
         state.openMenuItem(key);
         QCOMPARE(s.env.navigator.routes().constLast(), route);
         QCOMPARE(s.env.navigator.topProps().value(propName), propValue);
@@ -189,7 +198,7 @@ private slots:
     {
         Session s;
         ProfileScreenState state;
-        QVERIFY(waitFor([&] { return s.meCalls() == 1; }));
+        awaitFirstRefresh(state);
         state.openMenuItem(QStringLiteral("changePassword"));
         s.env.navigator.pop();
         QTest::qWait(50);
@@ -227,7 +236,7 @@ private slots:
     {
         Session s;
         ProfileScreenState state;
-        QVERIFY(waitFor([&] { return s.meCalls() == 1; }));
+        awaitFirstRefresh(state);
         QSignalSpy copied(&state, &ProfileScreenState::invitationCopied);
         state.openMenuItem(QStringLiteral("invite"));
         QVERIFY(waitFor([&] { return copied.size() == 1; }));
@@ -243,6 +252,7 @@ private slots:
         s.env.navigator.attach();
         s.env.navigator.open(QStringLiteral("/"));
         ProfileScreenState state;
+        awaitFirstRefresh(state);
         state.logout();
         QVERIFY(state.loggingOut());
         QVERIFY(waitFor([&] { return s.env.navigator.routes() == QStringList{QStringLiteral("/login")}; }));
