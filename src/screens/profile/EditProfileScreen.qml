@@ -348,8 +348,11 @@ Page {
                 Layout.preferredHeight: 48
                 topInset: 0
                 bottomInset: 0
+                topPadding: 0
+                bottomPadding: 0
                 leftPadding: 14
                 rightPadding: 14
+                verticalAlignment: TextInput.AlignVCenter
                 placeholderText: "请输入：注销"
                 font.pixelSize: 15
                 Accessible.role: Accessible.EditableText
