@@ -3,9 +3,11 @@
 // Run under xvfb with the xcb platform: the offscreen platform draws in
 // software and drops the Material style's shadowed parts.
 #include "CalendarScreenState.h"
+#include "EditProfileScreenState.h"
 #include "EventDetailScreenState.h"
 #include "ListScreenState.h"
 #include "LoginScreenState.h"
+#include "ProfileScreenState.h"
 #include "RegisterScreenState.h"
 #include "TestSupport.h"
 
@@ -81,8 +83,9 @@ int main(int argc, char *argv[])
     TestEnv env;
     env.clock.set(DateTime::local(2026, 12, 16, 9, 0, 0));
     env.signIn(makeUser(12, QStringLiteral("13800138000")), QStringLiteral("tok"));
+    Json me{{"id", 12}};
     env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
-                  [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}}); });
+                  [&](const RecordedRequest &) { return ScriptedReply::json(200, me); });
     QString listMode = QStringLiteral("data");
     env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"), [&](const RecordedRequest &) {
         if (listMode == QLatin1String("empty"))
@@ -292,8 +295,99 @@ int main(int argc, char *argv[])
         settle(300);
         calendar->goToToday();
     }
+    // The profile tab of a member, then of a non-member whose membership ran out.
+    me = Json{{"id", 12}, {"username", "林晓"}, {"phone", "13800138000"}, {"email", "linxiao@example.com"}, {"isVip", true},
+              {"vipExpireTime", "2027-03-07T00:00:00"}, {"remainingSmsCount", 12}, {"remainingPhoneMinutes", 30}};
     tapTab(3);
-    shoot(QStringLiteral("home-tab-profile"));
+    settle(600);
+    shoot(QStringLiteral("profile-member"));
+    auto scrollToEnd = [&] {
+        QObject *flick = findInItems(g_window->contentItem(), [](QObject *o) {
+            return QString::fromLatin1(o->metaObject()->className()) == QLatin1String("QQuickFlickable");
+        });
+        if (flick)
+            flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->property("height").toReal());
+    };
+    scrollToEnd();
+    shoot(QStringLiteral("profile-menu-and-footer"));
+    me = Json{{"id", 12}, {"username", ""}, {"phone", "13800138000"}, {"isVip", true},
+              {"vipExpireTime", "2026-10-01T00:00:00"}, {"remainingSmsCount", 0}, {"remainingPhoneMinutes", 0}};
+    tapTab(3);
+    settle(600);
+    shoot(QStringLiteral("profile-non-member"));
+    auto closePopups = [&] {
+        findInItems(g_window->contentItem(), [](QObject *o) {
+            if (o->inherits("QQuickPopup") && o->property("opened").toBool())
+                QMetaObject::invokeMethod(o, "close");
+            return false;
+        });
+        settle(300);
+    };
+    auto dialogNamed = [&](const QString &heading) {
+        return findInItems(g_window->contentItem(), [&](QObject *o) { return o->property("heading").toString() == heading; });
+    };
+    if (auto *profile = find<ProfileScreenState>()) {
+        profile->inviteFriends();
+        shoot(QStringLiteral("profile-invitation-dialog"));
+        closePopups();
+        if (QObject *logout = dialogNamed(QStringLiteral("退出登录"))) {
+            QMetaObject::invokeMethod(logout, "open");
+            shoot(QStringLiteral("profile-logout-dialog"));
+            closePopups();
+        }
+        termsMode = QStringLiteral("content");
+        profile->openMenuItem(QStringLiteral("privacy"));
+        settle(600);
+        shoot(QStringLiteral("profile-privacy-dialog"));
+        closePopups();
+        termsMode = QStringLiteral("error");
+        profile->openMenuItem(QStringLiteral("privacy"));
+        settle(600);
+        shoot(QStringLiteral("profile-privacy-dialog-error"));
+        closePopups();
+        termsMode = QStringLiteral("content");
+        settle(300);
+    }
+
+    // Profile editing: data mode with its deletion card, errors, the two deletion dialogs, password mode.
+    me = Json{{"id", 12}, {"username", "林晓"}, {"phone", "13800138000"}, {"email", "linxiao@example.com"}};
+    awaitBlocking(env.auth->refreshUserInfo());
+    env.navigator.open(QStringLiteral("EditProfile"), {{QStringLiteral("showProfileSection"), true},
+                                                       {QStringLiteral("showPasswordSection"), false}});
+    shoot(QStringLiteral("edit-profile"));
+    if (auto *edit = find<EditProfileScreenState>()) {
+        edit->setUsername(QStringLiteral(" 林 "));
+        edit->setEmail(QStringLiteral("林晓@例子.com"));
+        edit->saveProfile();
+        shoot(QStringLiteral("edit-profile-errors"));
+        edit->setUsername(QStringLiteral("林晓晓"));
+        edit->setEmail(QStringLiteral("lin@example.com"));
+        env.server.enqueue(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"),
+                           ScriptedReply::json(200, Json{{"id", 12}, {"username", "林晓晓"}, {"email", "lin@example.com"}}));
+        edit->saveProfile();
+        settle(600);
+        shoot(QStringLiteral("edit-profile-saved"));
+        edit->confirmDeleteAccount();
+        shoot(QStringLiteral("edit-profile-delete-first"));
+        edit->answerFirstConfirmation(true);
+        shoot(QStringLiteral("edit-profile-delete-word"));
+        edit->answerWordConfirmation(false, QString());
+        settle(300);
+    }
+    env.navigator.pop();
+    env.navigator.open(QStringLiteral("EditProfile"), {{QStringLiteral("showProfileSection"), false},
+                                                       {QStringLiteral("showPasswordSection"), true}});
+    shoot(QStringLiteral("edit-password"));
+    if (auto *edit = find<EditProfileScreenState>()) {
+        edit->setOldPassword(QStringLiteral("demo1234"));
+        edit->setNewPassword(QStringLiteral("abcdefgh"));
+        edit->setConfirmation(QStringLiteral("abcdefgh"));
+        edit->toggleNewPasswordHidden();
+        edit->changePassword();
+        shoot(QStringLiteral("edit-password-error"));
+    }
+    env.navigator.pop();
+    settle(300);
 
     // The loading animation on its own page.
     QQmlComponent page(&engine);
