@@ -30,8 +30,6 @@ ColumnLayout {
 
     TextField {
         id: field
-        Accessible.role: Accessible.EditableText
-        Accessible.name: root.placeholderText
         Layout.fillWidth: true
         Layout.preferredHeight: 52
         leftPadding: root.iconName.length > 0 ? 44 : 14
@@ -77,9 +75,6 @@ ColumnLayout {
             Accessible.onPressAction: root.eyeClicked()
             MouseArea {
                 anchors.fill: parent
-                Accessible.role: Accessible.Button
-                Accessible.name: root.hidden ? "显示密码" : "隐藏密码"
-                Accessible.onPressAction: root.eyeClicked()
                 anchors.margins: -8
                 onClicked: root.eyeClicked()
             }
