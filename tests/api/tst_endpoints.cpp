@@ -177,6 +177,16 @@ private slots:
         QCOMPARE(failureOf(ApiService::deleteEvent(9)), outcome);
     }
 
+    void accountDeletionAnsweredWithoutBody()
+    {
+        TestEnv env;
+        signedIn(env);
+        env.server.enqueue(QStringLiteral("DELETE"), QStringLiteral("/api/auth/account"), ScriptedReply::text(200, ""));
+        env.server.enqueue(QStringLiteral("DELETE"), QStringLiteral("/api/auth/account"), ScriptedReply::text(204, ""));
+        QCOMPARE(failureOf(ApiService::deleteAccount()), QStringLiteral("no failure"));
+        QCOMPARE(failureOf(ApiService::deleteAccount()), QStringLiteral("no failure"));
+    }
+
     void droppedConnectionSendsAChangeOnce_data()
     {
         QTest::addColumn<QString>("op");
