@@ -3,6 +3,7 @@
 #include "JwtUtils.h"
 #include "TestSupport.h"
 
+#include <QCoroTimer>
 #include <QTest>
 
 #include <limits>
@@ -29,6 +30,23 @@ QString errorOf(const HttpResponse &response)
     return QStringLiteral("no error");
 }
 } // namespace
+
+// The test's clock, but each wait lasts its real length; installed while it lives.
+class RealWaitClock : public Clock
+{
+public:
+    explicit RealWaitClock(ManualClock &now) : m_now(now) { Clock::setInstance(this); }
+    ~RealWaitClock() override { Clock::setInstance(&m_now); }
+    DateTime now() const override { return m_now.now(); }
+    QCoro::Task<> delay(std::chrono::milliseconds duration) override
+    {
+        m_now.advance(duration);
+        co_await QCoro::sleepFor(duration);
+    }
+
+private:
+    ManualClock &m_now;
+};
 
 class TokenTest : public QObject
 {
@@ -219,6 +237,9 @@ private slots:
         });
         env.server.on(QStringLiteral("GET"), kThing, [](const RecordedRequest &) { return ScriptedReply::json(200, Json::object()); });
         env.signIn(makeUser(3, QStringLiteral("ann")), QStringLiteral("t1"), 86400, env.clock.now().addSecs(-86300));
+        // The 100 ms polls race a real answer: let them last their real length,
+        // so a busy machine cannot run the 50 polls out before the answer arrives.
+        RealWaitClock realWaits(env.clock);
 
         int done = 0;
         auto firstFn = [&]() -> QCoro::Task<> { co_await getThing(); ++done; };
