@@ -17,14 +17,13 @@ ApplicationWindow {
         "ForgotPassword": "../screens/register/ForgotPasswordScreen.qml",
         "/profile": "../screens/placeholder/PlaceholderScreen.qml",
         "/users": "../screens/placeholder/PlaceholderScreen.qml",
-        "AddEvent": "../screens/placeholder/PlaceholderScreen.qml",
-        "EditEvent": "../screens/placeholder/PlaceholderScreen.qml",
+        "AddEvent": "../screens/editor/AddEventScreen.qml",
+        "EditEvent": "../screens/editor/EditEventScreen.qml",
         "EventDetail": "../screens/placeholder/PlaceholderScreen.qml",
         "NewsList": "../screens/placeholder/PlaceholderScreen.qml"
     })
     readonly property var placeholderTitles: ({
-        "/profile": "我的", "/users": "用户管理", "AddEvent": "添加事件",
-        "EditEvent": "编辑事件", "EventDetail": "事件详情", "NewsList": "消息中心"
+        "/profile": "我的", "/users": "用户管理", "EventDetail": "事件详情", "NewsList": "消息中心"
     })
 
     function urlOf(route: string): url {
