@@ -35,14 +35,14 @@ Popup {
     x: parent ? (parent.width - width) / 2 : 8
     y: parent ? (parent.height - height) / 2 : 0
     padding: 0
-    Accessible.role: Accessible.Dialog
-    Accessible.name: "选择日期"
 
     DatePickerState { id: picker }
 
     background: Rectangle { radius: 16; color: "white" }
 
     contentItem: FocusScope {
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "选择日期"
         implicitHeight: column.implicitHeight
         focus: true
         Keys.onLeftPressed: picker.moveDay(-1)

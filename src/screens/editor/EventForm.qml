@@ -63,6 +63,7 @@ Page {
 
     Flickable {
         id: flick
+        objectName: "eventFormFlickable"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight + 40

@@ -12,16 +12,17 @@ Popup {
 
     required property EventFormState formState
     property var ruleId
+    property int startHour: 9
+    property int startMinute: 0
 
     function openFor(id: var): void {
         const parts = dialog.formState.reminderTimeParts(id)
         if (parts.length !== 2)
             return
         dialog.ruleId = id
-        hours.currentIndex = parts[0]
-        minutes.currentIndex = parts[1]
+        dialog.startHour = parts[0]
+        dialog.startMinute = parts[1]
         dialog.open()
-        hours.forceActiveFocus()
     }
     function confirm(): void {
         dialog.formState.setReminderTime(dialog.ruleId, hours.currentIndex, minutes.currentIndex)
@@ -39,10 +40,15 @@ Popup {
     Material.theme: Material.Light
     Material.accent: "#2576FB"
     Material.primary: "#2576FB"
-    Accessible.role: Accessible.Dialog
-    Accessible.name: "选择时间"
 
     background: Rectangle { radius: 16; color: "white" }
+
+    // The wheels take their start once they are laid out; set earlier they show the wrong rows.
+    onOpened: {
+        hours.positionViewAtIndex(dialog.startHour, Tumbler.Center)
+        minutes.positionViewAtIndex(dialog.startMinute, Tumbler.Center)
+        hours.forceActiveFocus()
+    }
 
     component Wheel: Tumbler {
         id: wheel
@@ -55,16 +61,18 @@ Popup {
         Accessible.name: wheel.unitName + " " + wheel.currentIndex
         Keys.onReturnPressed: dialog.confirm()
         Keys.onEnterPressed: dialog.confirm()
-        delegate: Text {
-            id: number
-            required property int index
-            text: number.index < 10 ? "0" + number.index : number.index
-            font.pixelSize: number.index === wheel.currentIndex ? 26 : 20
-            font.bold: number.index === wheel.currentIndex
-            color: number.index === wheel.currentIndex ? "#2576FB" : "#999999"
-            opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+        delegate: Component {
+            Text {
+                id: number
+                required property int index
+                text: number.index < 10 ? "0" + number.index : number.index
+                font.pixelSize: number.index === wheel.currentIndex ? 26 : 20
+                font.bold: number.index === wheel.currentIndex
+                color: number.index === wheel.currentIndex ? "#2576FB" : "#999999"
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
         }
         Rectangle {
             anchors.fill: parent
@@ -76,6 +84,8 @@ Popup {
     }
 
     contentItem: ColumnLayout {
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "选择时间"
         spacing: 0
 
         Text {
