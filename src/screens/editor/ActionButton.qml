@@ -6,14 +6,14 @@ import Vantelo
 TapButton {
     id: control
 
-    implicitWidth: row.implicitWidth + 24
+    implicitWidth: implicitContentWidth + 24
     implicitHeight: 34
     radius: 17
     fill: "#EAF1FF"
 
     contentItem: Item {
+        implicitWidth: children[0].implicitWidth
         RowLayout {
-            id: row
             anchors.centerIn: parent
             spacing: 4
             Icon { name: "add"; size: 18; color: "#2576FB" }

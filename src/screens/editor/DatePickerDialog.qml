@@ -40,10 +40,12 @@ Popup {
 
     background: Rectangle { radius: 16; color: "white" }
 
-    contentItem: FocusScope {
+    FocusScope {
         Accessible.role: Accessible.Dialog
         Accessible.name: "选择日期"
+        implicitWidth: dialog.width
         implicitHeight: column.implicitHeight
+        anchors.fill: parent
         focus: true
         Keys.onLeftPressed: picker.moveDay(-1)
         Keys.onRightPressed: picker.moveDay(1)

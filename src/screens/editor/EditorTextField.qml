@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Vantelo
 
 // A rounded text field of the event form with its validator message underneath.
 // The text is the field's own: the owner gives the starting text and hears every edit.

@@ -14,7 +14,7 @@ Page {
     // Takes the focus from whichever field has it and closes the keyboard.
     function dropFocus(): void {
         page.forceActiveFocus()
-        Qt.inputMethod.hide()
+        page.formState.hideKeyboard()
     }
     // Once the dialog is gone: on the frame after next, drop the focus again.
     function dropFocusAfterNextFrame(): void {

@@ -250,6 +250,8 @@ QString EventFormState::repeatTypeToSend() const
 
 // ---------------------------------------------------------------- date
 
+void EventFormState::hideKeyboard() const { QGuiApplication::inputMethod()->hide(); }
+
 void EventFormState::selectDate()
 {
     emit focusClearRequested();

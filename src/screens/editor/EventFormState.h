@@ -89,6 +89,8 @@ public:
     Q_INVOKABLE void incrementInterval();
     Q_INVOKABLE void chooseUnit(const QString &code);
 
+    // Asks the platform to close the on-screen keyboard.
+    Q_INVOKABLE void hideKeyboard() const;
     // Date: hides the keyboard, then asks the view for the dialog.
     Q_INVOKABLE void selectDate();
     Q_INVOKABLE void preparePicker(DatePickerState *picker) const;

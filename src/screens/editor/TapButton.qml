@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Vantelo
 
 // A button drawn by its user: no Material insets, Enter and Space press it,
 // and a blue ring shows keyboard focus.

@@ -83,7 +83,8 @@ Popup {
         }
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         Accessible.role: Accessible.Dialog
         Accessible.name: "选择时间"
         spacing: 0
