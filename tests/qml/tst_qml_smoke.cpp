@@ -105,8 +105,13 @@ private slots:
         form->addCustomField();
         form->chooseRepeat(QStringLiteral("CUSTOM"));
         form->selectDate();
-        QTest::qWait(100);
+        QObject *dateDialog = findInItems(window->contentItem(), [](QObject *o) {
+            return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("DatePickerDialog"));
+        });
+        QVERIFY(dateDialog);
+        QVERIFY(waitFor([&] { return dateDialog->property("opened").toBool(); }));
         QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !dateDialog->property("visible").toBool(); }));
         QTest::qWait(50);
         QCOMPARE(env.navigator.depth(), 2); // Esc closed the dialog, not the form
         env.navigator.pop();
