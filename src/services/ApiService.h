@@ -4,6 +4,7 @@
 #include "HttpClient.h"
 #include "Json.h"
 #include "Records.h"
+#include "User.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -21,6 +22,8 @@ struct EventPage
 // Static operations of the API client. Each authenticated request takes its
 // headers from the session service; operations sent "through the retry
 // step" are sent once more after a 401 with fresh headers.
+// One class, implemented by area: ApiService.cpp (request core),
+// ApiEvents.cpp, ApiAccount.cpp, ApiRecords.cpp, ApiContent.cpp.
 class ApiService
 {
 public:
@@ -45,6 +48,26 @@ public:
     static QCoro::Task<std::vector<int>> getCalendarDays(int year, int month, bool showDailyData);
     static QCoro::Task<std::vector<Event>> getCalendarEvents(int year, int month, int day, bool showDailyData);
     static QCoro::Task<std::vector<ReminderRecord>> getEventReminderRecords(qint64 eventId);
+
+    // Account: profile, password, deletion, feedback, user directory
+    // email and username are already trimmed by the caller.
+    static QCoro::Task<User> updateUserProfile(QString email, QString username);
+    static QCoro::Task<> changePassword(QString newPassword, QString oldPassword);
+    static QCoro::Task<> deleteAccount();
+    static QCoro::Task<Json> submitFeedback(std::optional<QString> contact, QString content, QString type);
+    // Never raises: on any failure, the two placeholder users of sampleUsers().
+    static QCoro::Task<std::vector<User>> getUsers();
+    static std::vector<User> sampleUsers();
+
+    // Usage and purchase histories; pages count from 0.
+    static QCoro::Task<UsageResponse> getSmsRecords(int page);
+    static QCoro::Task<UsageResponse> getVoiceRecords(int page);
+    // type: "VIP", "SMS" or "VOICE"; absent or empty means all.
+    static QCoro::Task<RechargeResponse> getRechargeRecords(int page, std::optional<QString> type);
+
+    // Articles on the content host (no headers of the app, no retry); pages count from 1.
+    static QCoro::Task<Json> getArticleList(int category, int page);
+    static QCoro::Task<Json> getArticleInfo(qint64 id);
 
 private:
     static QCoro::Task<HttpResponse> sendOnce(HttpRequest request);

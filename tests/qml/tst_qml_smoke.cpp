@@ -8,6 +8,7 @@
 
 #include "Event.h"
 #include "EventFormState.h"
+#include "CalendarScreenState.h"
 #include "HomeScreenState.h"
 #include "LoginScreenState.h"
 #include "RegisterScreenState.h"
@@ -124,6 +125,34 @@ private slots:
             env.navigator.pop();
             QTest::qWait(50);
         }
+        // The calendar tab with marks and a day of events, its sheets and a card opening the detail.
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/days"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"days", {1, 16}}}); });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/events"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json::array({eventJson(1), eventJson(2)}));
+        });
+        findObject<HomeScreenState>(window->contentItem())->onItemTapped(2);
+        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/event/calendar/events")) == 1; }));
+        auto *calendar = findObject<CalendarScreenState>(window->contentItem());
+        QVERIFY(calendar);
+        QVERIFY(waitFor([&] { return calendar->dayEvents()->rowCount() == 2; }));
+        QTest::qWait(50);
+        calendar->selectYear();
+        QTest::qWait(400);
+        QTest::keyClick(window, Qt::Key_Escape);
+        calendar->selectMonth();
+        QTest::qWait(400);
+        QTest::keyClick(window, Qt::Key_Escape);
+        calendar->nextMonth();
+        calendar->onPageChanged(-1);
+        calendar->goToToday();
+        QVERIFY(waitFor([&] { return calendar->dayEvents()->rowCount() == 2; }));
+        calendar->openEvent(0);
+        QTest::qWait(100);
+        QCOMPARE(env.navigator.routes().constLast(), QStringLiteral("EventDetail"));
+        env.navigator.pop();
+        QTest::qWait(100);
+
         env.navigator.pushNamedAndRemoveAll(QStringLiteral("/login"));
         QTest::qWait(100);
         env.navigator.replace(QStringLiteral("/"));

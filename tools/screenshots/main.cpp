@@ -5,6 +5,7 @@
 #include "DatePickerState.h"
 #include "Event.h"
 #include "EventFormState.h"
+#include "CalendarScreenState.h"
 #include "ListScreenState.h"
 #include "LoginScreenState.h"
 #include "RegisterScreenState.h"
@@ -20,6 +21,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <cstdio>
 
@@ -94,6 +96,23 @@ int main(int argc, char *argv[])
         if (listMode == QLatin1String("loading"))
             r.delayMs = 60000;
         return r;
+    });
+    // The calendar: marks in every month, events on the 16th and the 24th.
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/days"), [](const RecordedRequest &) {
+        return ScriptedReply::json(200, Json{{"days", {1, 5, 16, 24, 28}}});
+    });
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/events"), [](const RecordedRequest &r) {
+        const QString day = QUrlQuery(r.query).queryItemValue(QStringLiteral("day"));
+        Json events = Json::array();
+        for (const Json &e : sampleEvents()) {
+            const int id = e["id"].get<int>();
+            if ((day == QLatin1String("16") && (id == 1 || id == 2 || id == 6)) || (day == QLatin1String("24") && id == 4)) {
+                Json withReminder = e;
+                withReminder["reminder"] = id == 2 ? "提前3天 10:00" : "提前1天 09:00";
+                events.push_back(withReminder);
+            }
+        }
+        return ScriptedReply::json(200, events);
     });
     QString termsMode = QStringLiteral("content");
     env.server.on(QStringLiteral("GET"), QStringLiteral("/api/index"), [&](const RecordedRequest &) {
@@ -300,7 +319,22 @@ int main(int argc, char *argv[])
     tapTab(1);
     shoot(QStringLiteral("home-tab-tutorials"));
     tapTab(2);
-    shoot(QStringLiteral("home-tab-calendar"));
+    shoot(QStringLiteral("calendar-month"));
+    if (auto *calendar = find<CalendarScreenState>()) {
+        calendar->onDaySelected(9);
+        shoot(QStringLiteral("calendar-empty-day"));
+        calendar->onDaySelected(24);
+        shoot(QStringLiteral("calendar-other-day"));
+        calendar->selectYear();
+        shoot(QStringLiteral("calendar-year-sheet"));
+        QTest::keyClick(g_window, Qt::Key_Escape);
+        settle(300);
+        calendar->selectMonth();
+        shoot(QStringLiteral("calendar-month-sheet"));
+        QTest::keyClick(g_window, Qt::Key_Escape);
+        settle(300);
+        calendar->goToToday();
+    }
     tapTab(3);
     shoot(QStringLiteral("home-tab-profile"));
 
