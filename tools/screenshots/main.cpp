@@ -2,12 +2,12 @@
 //   xvfb-run -a build/tools/screenshots/vantelo_screenshots OUTDIR
 // Run under xvfb with the xcb platform: the offscreen platform draws in
 // software and drops the Material style's shadowed parts.
-#include "DatePickerState.h"
-#include "Event.h"
-#include "EventFormState.h"
 #include "CalendarScreenState.h"
+#include "DatePickerState.h"
 #include "EditProfileScreenState.h"
+#include "Event.h"
 #include "EventDetailScreenState.h"
+#include "EventFormState.h"
 #include "ListScreenState.h"
 #include "LoginScreenState.h"
 #include "ProfileScreenState.h"
