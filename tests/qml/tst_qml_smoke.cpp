@@ -6,11 +6,17 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQmlExpression>
 
+#include "Event.h"
+#include "EventFormState.h"
 #include "CalendarScreenState.h"
+#include "EditProfileScreenState.h"
+#include "EventDetailScreenState.h"
 #include "HomeScreenState.h"
 #include "LoginScreenState.h"
+#include "ProfileScreenState.h"
 #include "RegisterScreenState.h"
 #include "SnackBarCenter.h"
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -92,7 +98,31 @@ private slots:
         env.navigator.pop();
         QTest::qWait(50);
 
-        for (const QString &route : {QStringLiteral("/register"), QStringLiteral("ForgotPassword"), QStringLiteral("EditEvent"),
+        // The event forms, the edit form with a loaded event, and the date dialog.
+        env.navigator.open(QStringLiteral("EditEvent"),
+                           {{QStringLiteral("event"), QVariant::fromValue(Event::fromJson(parseJson(QStringLiteral(
+                               R"({"id":3,"title":"t","lunarMonth":2,"lunarDay":30,"reminderConfigs":[{"id":1,"sendVoice":1}],)"
+                               R"("customDataList":[{"dataKey":"k","dataValue":"v"}]})"))))}});
+        EventFormState *form = nullptr;
+        QVERIFY(waitFor([&] { return (form = findObject<EventFormState>(window->contentItem())) != nullptr; }));
+        QCOMPARE(form->dateText(), QStringLiteral("2月30日"));
+        form->addReminderConfig();
+        form->addCustomField();
+        form->chooseRepeat(QStringLiteral("CUSTOM"));
+        form->selectDate();
+        QObject *dateDialog = findInItems(window->contentItem(), [](QObject *o) {
+            return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("DatePickerDialog"));
+        });
+        QVERIFY(dateDialog);
+        QVERIFY(waitFor([&] { return dateDialog->property("opened").toBool(); }));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !dateDialog->property("visible").toBool(); }));
+        QTest::qWait(50);
+        QCOMPARE(env.navigator.depth(), 2); // Esc closed the dialog, not the form
+        env.navigator.pop();
+        QTest::qWait(50);
+
+        for (const QString &route : {QStringLiteral("/register"), QStringLiteral("ForgotPassword"), QStringLiteral("AddEvent"), QStringLiteral("EditEvent"),
                                      QStringLiteral("NewsList"), QStringLiteral("/users")}) {
             env.navigator.open(route);
             QTest::qWait(50);
@@ -147,6 +177,76 @@ private slots:
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }
 
+    // The profile tab, its dialogs and the pages it opens.
+    void profileScreensLoadCleanly()
+    {
+        g_problems.clear();
+        TestEnv env;
+        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"id", 12}, {"username", "ann"}, {"isVip", true}, {"vipExpireTime", "2030-01-01T00:00:00"}});
+        });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"content", Json::array()}}); });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/index"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"data", {{"info", {{"content", "<p>隐私</p>"}}}}}});
+        });
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/")}});
+        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        HomeScreenState *home = nullptr;
+        QVERIFY(waitFor([&] { return (home = findObject<HomeScreenState>(window->contentItem())) != nullptr; }));
+        home->onItemTapped(3);
+        ProfileScreenState *profile = nullptr;
+        QVERIFY(waitFor([&] { return (profile = findObject<ProfileScreenState>(window->contentItem())) != nullptr; }));
+        QVERIFY(waitFor([&] { return profile->vipUser(); }));
+        profile->inviteFriends();
+        profile->openMenuItem(QStringLiteral("privacy"));
+        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/index")) == 1; }));
+        QTest::qWait(100);
+
+        for (const QString &key : {QStringLiteral("smsRecords"), QStringLiteral("rechargeRecords"), QStringLiteral("about"),
+                                   QStringLiteral("feedback"), QStringLiteral("changePassword"), QStringLiteral("editProfile")}) {
+            profile->openMenuItem(key);
+            QTest::qWait(50);
+            if (key == QLatin1String("editProfile")) {
+                // The password editor popped just before may still be on its way out.
+                QPointer<EditProfileScreenState> edit;
+                QVERIFY(waitFor([&] {
+                    edit = static_cast<EditProfileScreenState *>(findInItems(window->contentItem(), [](QObject *o) {
+                        auto *state = qobject_cast<EditProfileScreenState *>(o);
+                        return state && state->showProfileSection();
+                    }));
+                    return edit != nullptr;
+                }));
+                edit->saveProfile();
+                edit->confirmDeleteAccount();
+                QTest::qWait(50);
+                edit->answerFirstConfirmation(true);
+                QTest::qWait(50);
+                edit->answerWordConfirmation(false, QString());
+                QTest::qWait(50);
+            }
+            env.navigator.pop();
+            QTest::qWait(50);
+        }
+        profile->openVipSubscribe();
+        QTest::qWait(50);
+        env.navigator.pop();
+        profile->openRecharge(QStringLiteral("voice"));
+        QTest::qWait(50);
+        env.navigator.pop();
+        const int meCalls = env.server.countTo(QStringLiteral("/api/auth/me"));
+        env.navigator.open(QStringLiteral("/profile"));
+        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/auth/me")) == meCalls + 1; }));
+        QTest::qWait(200);
+        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+    }
+
     // Signed out, the app opens on the login screen; signing in there shows the home screen.
     void signsInFromTheLoginScreen()
     {
@@ -176,6 +276,55 @@ private slots:
         QVERIFY(env.auth->isSignedIn());
         QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/event/getActive/page")) == 1; }));
         QTest::qWait(100);
+        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+    }
+
+    // The event detail with all its parts, the history's states, and a copy.
+    void eventDetailLoadsCleanly()
+    {
+        g_problems.clear();
+        TestEnv env;
+        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
+        const Json full = Json::parse(R"({"id":7,"title":"妈妈的生日","lunarYear":1965,"lunarMonth":8,"lunarDay":15,
+            "repeatType":"YEARLY","description":"订蛋糕","daysDisplayText":"还有 12 天","nextReminderDate":"2026-03-12T09:00:00",
+            "createdAt":"2025-01-05T08:03:09","updatedAt":"2025-02-01T20:00:00",
+            "reminderConfigs":[{"reminderOrder":1,"reminderDays":1,"reminderTime":"09:00","sendSms":1}],
+            "customDataList":[{"dataKey":"礼物","dataValue":"围巾"}]})");
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/get/7"),
+                      [&](const RecordedRequest &) { return ScriptedReply::json(200, full); });
+        int loads = 0;
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/7/reminder-records"), [&](const RecordedRequest &) {
+            switch (loads++) {
+            case 0:
+                return ScriptedReply::json(200, Json::array({Json{{"id", 1}, {"reminderDate", "2026-03-09T09:00:00"}, {"reminderType", "SMS"},
+                                                                  {"reminderTypeText", "短信"}, {"status", "SENT"}, {"reminderOrder", 1}},
+                                                             Json{{"id", 2}, {"status", "SUBMITTED"}}}));
+            case 1: return ScriptedReply::json(500, Json{{"message", "x"}});
+            default: return ScriptedReply::json(200, Json::array());
+            }
+        });
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/login")}});
+        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QTest::qWait(50);
+
+        EventDetailScreenState::open(Event::fromJson(Json{{"id", 7}, {"title", "妈妈的生日"}}));
+        EventDetailScreenState *detail = nullptr;
+        QVERIFY(waitFor([&] { return (detail = findObject<EventDetailScreenState>(window->contentItem())) != nullptr; }));
+        QVERIFY(waitFor([&] { return detail->recordsStatus() == EventDetailScreenState::RecordsLoaded && detail->event().customDataList; }));
+        QTest::qWait(50);
+        detail->loadRecords();
+        QVERIFY(waitFor([&] { return detail->recordsStatus() == EventDetailScreenState::RecordsFailed; }));
+        detail->loadRecords();
+        QVERIFY(waitFor([&] { return detail->recordsStatus() == EventDetailScreenState::RecordsEmpty; }));
+        detail->copyToClipboard(QStringLiteral("妈妈的生日"));
+        QTest::qWait(50);
+        env.navigator.pop();
+        QTest::qWait(50);
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }
 };

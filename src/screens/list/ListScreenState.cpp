@@ -2,6 +2,7 @@
 
 #include "ApiService.h"
 #include "Error.h"
+#include "EventDetailScreenState.h"
 #include "EventPresentation.h"
 #include "Logging.h"
 #include "Navigator.h"
@@ -178,7 +179,8 @@ void ListScreenState::editEvent(qint64 eventId)
     if (!event)
         return;
     emit searchFocusCleared();
-    const QVariantMap props{{QStringLiteral("eventId"), event->id}};
+    // The edit form starts from the event as loaded.
+    const QVariantMap props{{QStringLiteral("event"), QVariant::fromValue(*event)}};
     [](QPointer<ListScreenState> self, QVariantMap props) -> QCoro::Task<> {
         const QVariant result = co_await Navigator::instance().push(QStringLiteral("EditEvent"), props);
         if (!self || result != QVariant(true))
@@ -194,7 +196,7 @@ void ListScreenState::showEventDetail(qint64 eventId)
     if (!event)
         return;
     emit searchFocusCleared();
-    Navigator::instance().open(QStringLiteral("EventDetail"), {{QStringLiteral("eventId"), event->id}});
+    EventDetailScreenState::open(*event);
 }
 
 void ListScreenState::addEvent()
