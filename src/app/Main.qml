@@ -25,16 +25,16 @@ ApplicationWindow {
         "VipSubscribe": "../screens/placeholder/PlaceholderScreen.qml",
         "RechargeSheet": "../screens/placeholder/PlaceholderScreen.qml",
         "/users": "../screens/placeholder/PlaceholderScreen.qml",
-        "AddEvent": "../screens/placeholder/PlaceholderScreen.qml",
-        "EditEvent": "../screens/placeholder/PlaceholderScreen.qml",
+        "AddEvent": "../screens/editor/AddEventScreen.qml",
+        "EditEvent": "../screens/editor/EditEventScreen.qml",
         "EventDetail": "../screens/detail/EventDetailScreen.qml",
         "NewsList": "../screens/placeholder/PlaceholderScreen.qml"
     })
     readonly property var placeholderTitles: ({
         "/users": "用户管理",
         "UsageRecords": "使用记录", "RechargeRecords": "充值记录", "About": "关于我们",
-        "Feedback": "我要反馈", "VipSubscribe": "开通会员", "RechargeSheet": "充值", "AddEvent": "添加事件",
-        "EditEvent": "编辑事件", "NewsList": "消息中心"
+        "Feedback": "我要反馈", "VipSubscribe": "开通会员", "RechargeSheet": "充值",
+        "NewsList": "消息中心"
     })
 
     function urlOf(route: string): url {

@@ -6,6 +6,8 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQmlExpression>
 
+#include "Event.h"
+#include "EventFormState.h"
 #include "CalendarScreenState.h"
 #include "EditProfileScreenState.h"
 #include "EventDetailScreenState.h"
@@ -96,7 +98,31 @@ private slots:
         env.navigator.pop();
         QTest::qWait(50);
 
-        for (const QString &route : {QStringLiteral("/register"), QStringLiteral("ForgotPassword"), QStringLiteral("EditEvent"),
+        // The event forms, the edit form with a loaded event, and the date dialog.
+        env.navigator.open(QStringLiteral("EditEvent"),
+                           {{QStringLiteral("event"), QVariant::fromValue(Event::fromJson(parseJson(QStringLiteral(
+                               R"({"id":3,"title":"t","lunarMonth":2,"lunarDay":30,"reminderConfigs":[{"id":1,"sendVoice":1}],)"
+                               R"("customDataList":[{"dataKey":"k","dataValue":"v"}]})"))))}});
+        EventFormState *form = nullptr;
+        QVERIFY(waitFor([&] { return (form = findObject<EventFormState>(window->contentItem())) != nullptr; }));
+        QCOMPARE(form->dateText(), QStringLiteral("2月30日"));
+        form->addReminderConfig();
+        form->addCustomField();
+        form->chooseRepeat(QStringLiteral("CUSTOM"));
+        form->selectDate();
+        QObject *dateDialog = findInItems(window->contentItem(), [](QObject *o) {
+            return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("DatePickerDialog"));
+        });
+        QVERIFY(dateDialog);
+        QVERIFY(waitFor([&] { return dateDialog->property("opened").toBool(); }));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !dateDialog->property("visible").toBool(); }));
+        QTest::qWait(50);
+        QCOMPARE(env.navigator.depth(), 2); // Esc closed the dialog, not the form
+        env.navigator.pop();
+        QTest::qWait(50);
+
+        for (const QString &route : {QStringLiteral("/register"), QStringLiteral("ForgotPassword"), QStringLiteral("AddEvent"), QStringLiteral("EditEvent"),
                                      QStringLiteral("NewsList"), QStringLiteral("/users")}) {
             env.navigator.open(route);
             QTest::qWait(50);

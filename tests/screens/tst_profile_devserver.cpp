@@ -114,7 +114,7 @@ private slots:
         }
         QCOMPARE(dev.env.navigator.routes(), QStringList{QStringLiteral("/login")});
         QVERIFY(!dev.env.store.read(QStringLiteral("user")));
-        QVERIFY(!dev.env.store.read(QStringLiteral("token")));
+        QVERIFY(!dev.env.savedToken());
         QVERIFY(dev.loginFailure(phone, QStringLiteral("second-pass2")).contains(QStringLiteral("用户名或密码错误")));
     }
 

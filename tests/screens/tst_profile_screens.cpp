@@ -258,7 +258,7 @@ private slots:
         QVERIFY(waitFor([&] { return s.env.navigator.routes() == QStringList{QStringLiteral("/login")}; }));
         QVERIFY(!s.env.auth->isSignedIn());
         QVERIFY(!s.env.store.read(QStringLiteral("user")));
-        QVERIFY(!s.env.store.read(QStringLiteral("token")));
+        QVERIFY(!s.env.savedToken());
     }
 
     // ---------------------------------------------------------------- profile editor
@@ -536,7 +536,7 @@ private slots:
         if (deleted) {
             QVERIFY(waitFor([&] { return !s.env.auth->isSignedIn(); }));
             QCOMPARE(s.env.navigator.routes(), QStringList{QStringLiteral("/login")});
-            QVERIFY(!s.env.store.read(QStringLiteral("user")) && !s.env.store.read(QStringLiteral("token")));
+            QVERIFY(!s.env.store.read(QStringLiteral("user")) && !s.env.savedToken());
         } else {
             QTest::qWait(30);
             QVERIFY(s.env.auth->isSignedIn());
@@ -559,7 +559,7 @@ private slots:
         QVERIFY(waitFor([&] { return !state.loading(); }));
         QCOMPARE(snacks.lastText(), QStringLiteral("注销账号失败: 服务器繁忙"));
         QVERIFY(s.env.auth->isSignedIn());
-        QVERIFY(s.env.store.read(QStringLiteral("token")));
+        QVERIFY(s.env.savedToken());
     }
 
     // A reply that arrives after the editor closed changes nothing on it.

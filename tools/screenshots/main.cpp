@@ -3,8 +3,11 @@
 // Run under xvfb with the xcb platform: the offscreen platform draws in
 // software and drops the Material style's shadowed parts.
 #include "CalendarScreenState.h"
+#include "DatePickerState.h"
 #include "EditProfileScreenState.h"
+#include "Event.h"
 #include "EventDetailScreenState.h"
+#include "EventFormState.h"
 #include "ListScreenState.h"
 #include "LoginScreenState.h"
 #include "ProfileScreenState.h"
@@ -13,6 +16,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
@@ -273,6 +277,107 @@ int main(int argc, char *argv[])
     EventDetailScreenState::open(Event::fromJson(lunarDetail));
     settle(800);
     shoot(QStringLiteral("detail-lunar-no-year"));
+    // The event forms and their dialogs.
+    auto findNamed = [&](const char *prefix) {
+        return findInItems(g_window->contentItem(), [prefix](QObject *o) {
+            return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String(prefix))
+                || o->objectName() == QLatin1String(prefix);
+        });
+    };
+    // Scrolls the form; a negative y scrolls to the end.
+    auto scrollForm = [&](qreal y) {
+        if (QObject *flick = findNamed("eventFormFlickable")) {
+            const qreal end = flick->property("contentHeight").toReal() - flick->property("height").toReal();
+            flick->setProperty("contentY", y < 0 ? end : std::min(y, end));
+        }
+    };
+    // Types into the n-th text field (0-based) whose hint is the given text, as a user would.
+    auto typeInto = [&](const QString &hint, int n, const QString &text) {
+        int seen = 0;
+        QObject *field = findInItems(g_window->contentItem(), [&](QObject *o) {
+            return o->inherits("QQuickTextInput") && o->property("placeholderText").toString() == hint && seen++ == n;
+        });
+        if (auto *item = qobject_cast<QQuickItem *>(field)) {
+            item->forceActiveFocus();
+            QInputMethodEvent commit; // how an input method delivers Chinese text
+            commit.setCommitString(text);
+            QCoreApplication::sendEvent(item, &commit);
+        }
+    };
+    auto form = [&]() { return find<EventFormState>(); };
+    env.navigator.open(QStringLiteral("AddEvent"));
+    shoot(QStringLiteral("add-form-empty"));
+    if (EventFormState *add = form()) {
+        add->submitForm();
+        shoot(QStringLiteral("add-form-validation-error"));
+        add->setTitle(QStringLiteral("外婆的生日"));
+        add->chooseCategory(6);
+        add->setDateType(QStringLiteral("lunar"));
+        add->chooseRepeat(QStringLiteral("CUSTOM"));
+        add->chooseUnit(QStringLiteral("YEARS"));
+        add->addReminderConfig();
+        add->addReminderConfig();
+        add->changeReminderDays(1, 3);
+        add->toggleChannel(1, QStringLiteral("voice"));
+        add->toggleChannel(2, QStringLiteral("wechat"));
+        add->setReminderTime(2, 8, 5);
+        add->addCustomField();
+        add->addCustomField();
+        settle(200);
+        typeInto(QStringLiteral("请输入信息名"), 0, QStringLiteral("礼物"));
+        typeInto(QStringLiteral("请输入信息值"), 0, QStringLiteral("羊毛围巾"));
+        typeInto(QStringLiteral("请输入信息名"), 1, QStringLiteral("地点"));
+        add->setDescription(QStringLiteral("全家一起回老家吃饭 🎂"));
+        g_window->contentItem()->forceActiveFocus();
+        shoot(QStringLiteral("add-form-filled"));
+        scrollForm(520);
+        shoot(QStringLiteral("add-form-filled-rules"));
+        scrollForm(-1);
+        shoot(QStringLiteral("add-form-filled-fields"));
+    }
+    env.navigator.pop();
+    settle(300);
+
+    // The edit form of a lunar event with two rules and two pairs.
+    const Event lunar = Event::fromJson(parseJson(QStringLiteral(R"({"id":1,"title":"妈妈的生日","category":1,"description":"记得提前订蛋糕",
+        "lunarYear":1965,"lunarMonth":8,"lunarDay":15,"repeatType":"YEARLY","repeatInterval":0,
+        "reminderConfigs":[{"id":11,"reminderDays":3,"reminderTime":"09:00","reminderOrder":1,"type":"sms","sendSms":1,"sendVoice":1},
+                           {"id":12,"reminderDays":0,"reminderTime":"08:05","reminderOrder":2,"type":"wechat","sendWechat":1,"sendEmail":1}],
+        "customDataList":[{"dataKey":"礼物","dataValue":"羊毛围巾","dataOrder":0},{"dataKey":"地点","dataValue":"老家","dataOrder":1}]})")));
+    env.navigator.open(QStringLiteral("EditEvent"), {{QStringLiteral("event"), QVariant::fromValue(lunar)}});
+    shoot(QStringLiteral("edit-form-lunar"));
+    scrollForm(560);
+    shoot(QStringLiteral("edit-form-lunar-rules"));
+    scrollForm(-1);
+    shoot(QStringLiteral("edit-form-lunar-fields"));
+    scrollForm(0);
+    if (EventFormState *edit = form()) {
+        edit->selectDate();
+        shoot(QStringLiteral("date-picker-lunar"));
+        QTest::keyClick(g_window, Qt::Key_Escape);
+        settle(300);
+        if (QObject *times = findNamed("TimePickerDialog")) {
+            QMetaObject::invokeMethod(times, "openFor", Q_ARG(QVariant, QVariant::fromValue(qint64(12))));
+            shoot(QStringLiteral("time-picker"));
+            QTest::keyClick(g_window, Qt::Key_Escape);
+            settle(300);
+        }
+    }
+    env.navigator.pop();
+    settle(300);
+
+    // The date dialog of a solar event with and without a year.
+    env.navigator.open(QStringLiteral("AddEvent"));
+    settle(300);
+    if (EventFormState *add = form()) {
+        add->selectDate();
+        shoot(QStringLiteral("date-picker-with-year"));
+        if (auto *picker = find<DatePickerState>())
+            picker->chooseYearIndex(0);
+        shoot(QStringLiteral("date-picker-without-year"));
+        QTest::keyClick(g_window, Qt::Key_Return);
+        shoot(QStringLiteral("add-form-date-without-year"));
+    }
     env.navigator.pop();
     settle(300);
 
