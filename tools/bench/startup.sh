@@ -42,7 +42,8 @@ measure() {
   VANTELO_DATA_DIR=$dir "$@" >/dev/null 2>&1 || true
   local values
   values=$(for _ in $(seq "$RUNS"); do
-    VANTELO_DATA_DIR=$dir "$@" 2>/dev/null | sed -n 's/^first frame after \([0-9]*\) ms$/\1/p'
+    # The figure is printed even when the self-test counts a warning (exit 2).
+    { VANTELO_DATA_DIR=$dir "$@" 2>/dev/null || true; } | sed -n 's/^first frame after \([0-9]*\) ms$/\1/p'
   done)
   printf '%-34s median %4s ms   (min %s, max %s, %s runs)\n' "$label" \
     "$(median <<<"$values")" "$(sort -n <<<"$values" | head -1)" "$(sort -n <<<"$values" | tail -1)" "$(wc -l <<<"$values")"
