@@ -43,6 +43,9 @@ ApplicationWindow {
     title: "Vantelo"
     color: Theme.pageBackground
     font.family: Theme.fontFamily
+    // Material writes button texts in capitals; every control of the app
+    // shows its text as written (also plain Buttons and dialog buttons).
+    font.capitalization: Font.MixedCase
     Material.theme: Material.Light
     Material.primary: Theme.primary
     Material.accent: Theme.blue
