@@ -16,15 +16,21 @@ ApplicationWindow {
         "/register": "../screens/register/RegisterScreen.qml",
         "ForgotPassword": "../screens/register/ForgotPasswordScreen.qml",
         "/profile": "../screens/placeholder/PlaceholderScreen.qml",
-        "/users": "../screens/placeholder/PlaceholderScreen.qml",
+        "/users": "../screens/users/UsersScreen.qml",
         "AddEvent": "../screens/placeholder/PlaceholderScreen.qml",
         "EditEvent": "../screens/placeholder/PlaceholderScreen.qml",
         "EventDetail": "../screens/placeholder/PlaceholderScreen.qml",
-        "NewsList": "../screens/placeholder/PlaceholderScreen.qml"
+        "NewsList": "../screens/articles/NewsListScreen.qml",
+        "About": "../screens/articles/AboutScreen.qml",
+        "TutorialDetail": "../screens/articles/TutorialDetailScreen.qml",
+        "NewsDetail": "../screens/articles/NewsDetailScreen.qml",
+        "Feedback": "../screens/feedback/FeedbackScreen.qml",
+        "UsageRecords": "../screens/records/UsageRecordsScreen.qml",
+        "RechargeRecords": "../screens/records/RechargeRecordsScreen.qml"
     })
     readonly property var placeholderTitles: ({
-        "/profile": "我的", "/users": "用户管理", "AddEvent": "添加事件",
-        "EditEvent": "编辑事件", "EventDetail": "事件详情", "NewsList": "消息中心"
+        "/profile": "我的", "AddEvent": "添加事件",
+        "EditEvent": "编辑事件", "EventDetail": "事件详情"
     })
 
     function urlOf(route: string): url {
