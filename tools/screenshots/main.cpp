@@ -2,6 +2,7 @@
 //   xvfb-run -a build/tools/screenshots/vantelo_screenshots OUTDIR
 // Run under xvfb with the xcb platform: the offscreen platform draws in
 // software and drops the Material style's shadowed parts.
+#include "ArticleShots.h"
 #include "CalendarScreenState.h"
 #include "ListScreenState.h"
 #include "LoginScreenState.h"
@@ -124,6 +125,8 @@ int main(int argc, char *argv[])
         return r;
     });
 
+    installArticleRoutes(env.server);
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/login")}});
@@ -229,6 +232,8 @@ int main(int argc, char *argv[])
     }
     tapTab(3);
     shoot(QStringLiteral("home-tab-profile"));
+
+    shootArticleScreens(env.navigator, g_window, [](const QString &name) { shoot(name); });
 
     // The loading animation on its own page.
     QQmlComponent page(&engine);
