@@ -263,11 +263,11 @@ private slots:
     void htmlStyles()
     {
         const auto doc = ArticleHtml::layout(QStringLiteral("<h1>一级</h1><h2>二级</h2><h3>三级</h3><p>段落 <strong>加粗</strong> "
-                                                            "<a href=\"https://example.invalid/\">链接</a></p><ul><li>条目</li></ul>"
+                                                            "<a href=\"https://example.invalid/\">链接</a></p><ul><li>条目</li><li>末条</li></ul>"
                                                             "<ol><li>编号</li></ol>"),
                                              300);
         const QTextBlock h1 = blockStarting(*doc, QStringLiteral("一级"));
-        QCOMPARE(h1.charFormat().font().pixelSize(), 24);
+        QCOMPARE(charFormatOf(*doc, QStringLiteral("一级")).font().pixelSize(), 24);
         QCOMPARE(charFormatOf(*doc, QStringLiteral("一级")).fontWeight(), 700);
         QCOMPARE(h1.blockFormat().topMargin(), 16.0);
         QCOMPARE(h1.blockFormat().bottomMargin(), 12.0);
@@ -291,6 +291,8 @@ private slots:
         const QTextBlock li = blockStarting(*doc, QStringLiteral("条目"));
         QVERIFY(li.textList());
         QCOMPARE(li.blockFormat().bottomMargin(), 6.0);
+        QCOMPARE(li.blockFormat().topMargin(), 0.0);
+        QCOMPARE(blockStarting(*doc, QStringLiteral("末条")).blockFormat().bottomMargin(), 12.0); // the list's own
         QVERIFY(blockStarting(*doc, QStringLiteral("编号")).textList());
     }
 
@@ -300,15 +302,16 @@ private slots:
     {
         ScriptedServer server;
         const QString remote = server.baseUrl() + QStringLiteral("/spy.png");
-        const QString html = QStringLiteral("<img src=\"file:///etc/passwd\"><img src=\"%1\"><img src=\"/etc/hostname\">"
-                                            "<link rel=\"stylesheet\" href=\"%2/style.css\"><table background=\"%1\"><tr><td>x</td></tr></table>"
-                                            "<p>文字</p>")
+        const QString html = QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%2/style.css\"></head><body>"
+                                            "<img src=\"file:///etc/passwd\"><img src=\"%1\"><img src=\"/etc/hostname\">"
+                                            "<table background=\"%1\"><tr><td>x</td></tr></table><p>文字</p></body></html>")
                                  .arg(remote, server.baseUrl());
         const auto doc = ArticleHtml::layout(html, 300);
         const QStringList asked = doc->requestedResources();
         QVERIFY2(asked.contains(QStringLiteral("file:///etc/passwd")), qPrintable(asked.join(QLatin1Char(' '))));
         QVERIFY(asked.contains(remote));
         QVERIFY(asked.contains(QStringLiteral("/etc/hostname")));
+        QVERIFY(asked.contains(server.baseUrl() + QStringLiteral("/style.css")));
         for (const QString &name : {QStringLiteral("file:///etc/passwd"), remote, QStringLiteral("/etc/hostname")}) {
             const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(name));
             QCOMPARE(resource.value<QImage>(), ArticleDocument::placeholderImage());
@@ -319,7 +322,7 @@ private slots:
         painter.end();
         QTest::qWait(100);
         QCOMPARE(server.requests().size(), 0);
-        QVERIFY(doc->toPlainText().contains(QStringLiteral("文字")));
+        QVERIFY2(doc->toPlainText().contains(QStringLiteral("文字")), qPrintable(doc->toPlainText()));
     }
 
     void refusal_data()

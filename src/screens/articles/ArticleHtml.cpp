@@ -5,6 +5,8 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBlock>
+#include <QTextCursor>
 
 ArticleDocument::ArticleDocument(QObject *parent)
     : QTextDocument(parent)
@@ -67,6 +69,8 @@ QString styleSheet()
 {
     return QStringLiteral(
         "body { font-size: 16px; color: #333333; line-height: 180%; }"
+        // Blocks do not take the line height and colour from the body: each is given them.
+        "p, li, h1, h2, h3, h4, h5, h6, div, blockquote, pre, td, th, dd, dt { line-height: 180%; color: #333333; }"
         "h1 { font-size: 24px; font-weight: 700; color: #333333; margin-top: 16px; margin-bottom: 12px; margin-left: 0; margin-right: 0; }"
         "h2 { font-size: 20px; font-weight: 700; color: #333333; margin-top: 14px; margin-bottom: 10px; margin-left: 0; margin-right: 0; }"
         "h3 { font-size: 18px; font-weight: 600; color: #333333; margin-top: 12px; margin-bottom: 8px; margin-left: 0; margin-right: 0; }"
@@ -97,6 +101,30 @@ bool isFlat(QStringView tag)
             return true;
     }
     return false;
+}
+// Headings carry the engine's own size step besides the size the style
+// sheet gives them, and the step wins when the font is made: drop it where
+// a size is set.
+void useStyleSheetSizes(QTextDocument &doc)
+{
+    std::vector<std::pair<int, QTextCharFormat>> fixes; // fragment start and length in the format's place
+    std::vector<int> lengths;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            QTextCharFormat f = it.fragment().charFormat();
+            if (!f.hasProperty(QTextFormat::FontSizeAdjustment) || !f.hasProperty(QTextFormat::FontPixelSize))
+                continue;
+            f.clearProperty(QTextFormat::FontSizeAdjustment);
+            fixes.emplace_back(it.fragment().position(), f);
+            lengths.push_back(it.fragment().length());
+        }
+    }
+    QTextCursor cursor(&doc);
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        cursor.setPosition(fixes[i].first);
+        cursor.setPosition(fixes[i].first + lengths[i], QTextCursor::KeepAnchor);
+        cursor.setCharFormat(fixes[i].second);
+    }
 }
 } // namespace
 
@@ -164,6 +192,7 @@ std::unique_ptr<ArticleDocument> layout(const QString &html, qreal width)
     doc->setIndentWidth(24);
     doc->setDefaultStyleSheet(styleSheet());
     doc->setHtml(html);
+    useStyleSheetSizes(*doc);
     doc->setTextWidth(width);
     // Lays the whole document out now, on the calling thread.
     doc->documentLayout()->documentSize();
