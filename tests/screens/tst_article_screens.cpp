@@ -296,6 +296,27 @@ private slots:
         QVERIFY(blockStarting(*doc, QStringLiteral("编号")).textList());
     }
 
+    // An image after a list or a paragraph stands in its own block, no wider than the column.
+    void htmlImagesStandAlone()
+    {
+        const auto doc = ArticleHtml::layout(QStringLiteral("<ul><li>条目</li></ul><img src=\"a.png\" width=\"600\"><p>段落</p><img src=\"b.png\">"), 300);
+        QList<QSizeF> images;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                if (!it.fragment().charFormat().isImageFormat())
+                    continue;
+                QCOMPARE(b.length(), 2); // the image and the block's end
+                QVERIFY(!b.textList());
+                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                images << QSizeF(f.width(), f.height());
+            }
+        }
+        QCOMPARE(images.size(), 2);
+        QCOMPARE(images[0].width(), 300.0);
+        QCOMPARE(images[1], QSizeF(0, 0)); // the placeholder's own size: no width given, none needed
+        QCOMPARE(blockStarting(*doc, QStringLiteral("条目")).text(), QStringLiteral("条目"));
+    }
+
     // Nothing the body names is fetched: images are the placeholder, style
     // sheets empty, and no request leaves the process.
     void htmlLoadsNothing()

@@ -89,8 +89,10 @@ ScriptedReply byMode(const QString &mode, Make make)
     if (mode == QLatin1String("error"))
         return ScriptedReply::json(500, Json{{"code", 500}, {"msg", "服务器开小差了"}, {"message", "服务器开小差了"}});
     ScriptedReply r = ScriptedReply::json(200, make());
+    // Long enough to be shot, short enough not to hold one of the few
+    // connections the network layer opens to a host.
     if (mode == QLatin1String("loading"))
-        r.delayMs = 60000;
+        r.delayMs = 2500;
     return r;
 }
 } // namespace

@@ -136,10 +136,10 @@ Page {
                 x: 20
                 width: card.width - 40
                 // Only the part of the body in view exists as pixels.
-                readonly property real top: Math.max(0, Math.min(flick.contentY - card.y - 20, screenState.documentHeight - height))
-                y: 20 + Math.max(0, top)
+                readonly property real viewTop: Math.max(0, Math.min(flick.contentY - card.y - 20, screenState.documentHeight - height))
+                y: 20 + viewTop
                 height: Math.max(1, Math.min(flick.height, screenState.documentHeight))
-                documentY: Math.max(0, top)
+                documentY: viewTop
                 document: screenState.document
                 fillColor: "white"
                 Accessible.role: Accessible.StaticText

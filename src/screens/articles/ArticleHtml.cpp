@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextList>
 
 ArticleDocument::ArticleDocument(QObject *parent)
     : QTextDocument(parent)
@@ -102,19 +103,74 @@ bool isFlat(QStringView tag)
     }
     return false;
 }
-// Headings carry the engine's own size step besides the size the style
-// sheet gives them, and the step wins when the font is made: drop it where
-// a size is set.
-void useStyleSheetSizes(QTextDocument &doc)
+// The engine appends an image that follows a list or a paragraph to that
+// block, where it takes the list's indent and the text's line spacing. Each
+// image gets a block of its own instead, with single spacing.
+void separateImages(QTextDocument &doc)
 {
-    std::vector<std::pair<int, QTextCharFormat>> fixes; // fragment start and length in the format's place
-    std::vector<int> lengths;
+    std::vector<int> images;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
-            QTextCharFormat f = it.fragment().charFormat();
-            if (!f.hasProperty(QTextFormat::FontSizeAdjustment) || !f.hasProperty(QTextFormat::FontPixelSize))
+            if (!it.fragment().charFormat().isImageFormat())
                 continue;
-            f.clearProperty(QTextFormat::FontSizeAdjustment);
+            for (int i = 0; i < it.fragment().length(); ++i)
+                images.push_back(it.fragment().position() + i);
+        }
+    }
+    QTextBlockFormat own;
+    own.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
+    own.setBottomMargin(12);
+    // From the end, so that the positions still to come stay valid.
+    for (auto at = images.rbegin(); at != images.rend(); ++at) {
+        QTextCursor cursor(&doc);
+        cursor.setPosition(*at);
+        const QTextBlock block = cursor.block();
+        const int end = block.position() + block.length() - 1;
+        if (*at + 1 < end) { // text after the image keeps its block's look
+            cursor.setPosition(*at + 1);
+            cursor.insertBlock(block.blockFormat(), cursor.charFormat());
+            cursor.setPosition(*at);
+        }
+        if (*at > block.position())
+            cursor.insertBlock(own);
+        else
+            cursor.setBlockFormat(own);
+    }
+}
+
+// Two corrections after parsing. Headings carry the engine's own size step
+// besides the size the style sheet gives them, and the step wins when the
+// font is made: it goes where a size is set. Images wider than the text
+// column are scaled down to it.
+void adjustFormats(QTextDocument &doc, qreal width)
+{
+    std::vector<std::pair<int, QTextCharFormat>> fixes; // fragment start and its new format
+    std::vector<int> lengths;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat bf = b.blockFormat();
+        const qreal indent = bf.leftMargin() + doc.indentWidth() * (bf.indent() + (b.textList() ? b.textList()->format().indent() : 0));
+        const qreal column = std::max<qreal>(48, width - indent - bf.rightMargin());
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            QTextCharFormat f = it.fragment().charFormat();
+            bool changed = false;
+            if (f.hasProperty(QTextFormat::FontSizeAdjustment) && f.hasProperty(QTextFormat::FontPixelSize)) {
+                f.clearProperty(QTextFormat::FontSizeAdjustment);
+                changed = true;
+            }
+            if (f.isImageFormat()) {
+                QTextImageFormat image = f.toImageFormat();
+                const QSizeF natural = ArticleDocument::placeholderImage().size();
+                const qreal w = image.width() > 0 ? image.width() : natural.width();
+                const qreal h = image.height() > 0 ? image.height() : (image.width() > 0 ? natural.height() * w / natural.width() : natural.height());
+                if (w > column) {
+                    image.setWidth(column);
+                    image.setHeight(h * column / w);
+                    f = image;
+                    changed = true;
+                }
+            }
+            if (!changed)
+                continue;
             fixes.emplace_back(it.fragment().position(), f);
             lengths.push_back(it.fragment().length());
         }
@@ -192,7 +248,8 @@ std::unique_ptr<ArticleDocument> layout(const QString &html, qreal width)
     doc->setIndentWidth(24);
     doc->setDefaultStyleSheet(styleSheet());
     doc->setHtml(html);
-    useStyleSheetSizes(*doc);
+    separateImages(*doc);
+    adjustFormats(*doc, width);
     doc->setTextWidth(width);
     // Lays the whole document out now, on the calling thread.
     doc->documentLayout()->documentSize();

@@ -132,9 +132,17 @@ Page {
                     wrapMode: TextEdit.Wrap
                     font.pixelSize: 15
                     color: "#333333"
-                    placeholderText: "请详细描述您的反馈内容，包括遇到的问题或建议..."
-                    placeholderTextColor: "#9E9E9E"
-                    background: Item {}
+                    // The hint wraps like the text would, so it is drawn here.
+                    background: Text {
+                        visible: contentField.length === 0 && contentField.preeditText.length === 0
+                        x: contentField.leftPadding
+                        y: contentField.topPadding
+                        width: contentField.width - contentField.leftPadding - contentField.rightPadding
+                        text: "请详细描述您的反馈内容，包括遇到的问题或建议..."
+                        color: "#9E9E9E"
+                        font: contentField.font
+                        wrapMode: Text.Wrap
+                    }
                     Accessible.role: Accessible.EditableText
                     Accessible.name: "反馈内容"
                     onTextChanged: {

@@ -114,15 +114,18 @@ RecordsPage {
                     Layout.fillWidth: true
                     spacing: 4
                     RowLayout {
+                        Layout.fillWidth: true
                         spacing: 6
                         Text { text: row.kindTitle; font.pixelSize: 15; font.bold: true; color: "#333333" }
                         Tag { label: row.sourceTag; tint: row.sourceColor }
                         Tag { visible: row.sandbox; label: "沙盒"; tint: "#999999" }
+                        Item { Layout.fillWidth: true }
                     }
-                    Text { text: row.dateText; font.pixelSize: 12; color: "#999999" }
+                    Text { Layout.fillWidth: true; text: row.dateText; font.pixelSize: 12; color: "#999999" }
                 }
                 Text {
                     Layout.maximumWidth: 120
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     text: row.amountText
                     font.pixelSize: 15
                     font.bold: true
