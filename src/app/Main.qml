@@ -19,7 +19,7 @@ ApplicationWindow {
         "/users": "../screens/users/UsersScreen.qml",
         "AddEvent": "../screens/placeholder/PlaceholderScreen.qml",
         "EditEvent": "../screens/placeholder/PlaceholderScreen.qml",
-        "EventDetail": "../screens/placeholder/PlaceholderScreen.qml",
+        "EventDetail": "../screens/detail/EventDetailScreen.qml",
         "NewsList": "../screens/articles/NewsListScreen.qml",
         "About": "../screens/articles/AboutScreen.qml",
         "TutorialDetail": "../screens/articles/TutorialDetailScreen.qml",
@@ -30,7 +30,7 @@ ApplicationWindow {
     })
     readonly property var placeholderTitles: ({
         "/profile": "我的", "AddEvent": "添加事件",
-        "EditEvent": "编辑事件", "EventDetail": "事件详情"
+        "EditEvent": "编辑事件"
     })
 
     function urlOf(route: string): url {

@@ -384,7 +384,6 @@ private slots:
         state.openEvent(1);
         QCOMPARE(f.env.navigator.routes().constLast(), QStringLiteral("EventDetail"));
         const QVariantMap props = f.env.navigator.topProps();
-        QCOMPARE(props.value(QStringLiteral("eventId")).toLongLong(), 8);
         QCOMPARE(props.value(QStringLiteral("event")).value<Event>().title, QStringLiteral("体检"));
         state.openEvent(5); // no such card
         QCOMPARE(f.env.navigator.depth(), 1);

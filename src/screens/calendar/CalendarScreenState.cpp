@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DateTime.h"
 #include "Error.h"
+#include "EventDetailScreenState.h"
 #include "Logging.h"
 #include "Navigator.h"
 
@@ -272,6 +273,5 @@ void CalendarScreenState::openEvent(int row)
 // The event detail screen, given the event as the calendar loaded it.
 void CalendarScreenState::showEventDetail(const Event &event)
 {
-    Navigator::instance().open(QStringLiteral("EventDetail"),
-                               {{QStringLiteral("eventId"), event.id}, {QStringLiteral("event"), QVariant::fromValue(event)}});
+    EventDetailScreenState::open(event);
 }
