@@ -1,5 +1,5 @@
-// What a 1 MB article costs: laying it out (done off the interface thread),
-// the size and nesting check and one viewport of painting (done on it).
+// What a 1 MB article costs: the size and nesting check and the layout (both
+// on a pool thread), and one viewport of painting (on the interface thread).
 //   build/tools/bench/vantelo_article_bench
 #include "ArticleHtml.h"
 

@@ -13,18 +13,30 @@
 #include <QThreadPool>
 
 namespace {
-using DocumentPtr = std::shared_ptr<std::unique_ptr<ArticleDocument>>;
-
-// Lays the body out on a pool thread and hands the document to `target`.
-QFuture<DocumentPtr> layoutElsewhere(QString html, qreal width, QThread *target)
+// A laid-out body, or why it was refused.
+struct Layout
 {
-    auto promise = std::make_shared<QPromise<DocumentPtr>>();
-    QFuture<DocumentPtr> future = promise->future();
+    std::unique_ptr<ArticleDocument> document;
+    QString refusal;
+};
+using LayoutPtr = std::shared_ptr<Layout>;
+
+// Checks and lays the body out on a pool thread and hands the document to
+// `target`: a large body costs the interface thread nothing but the hand-over.
+QFuture<LayoutPtr> layoutElsewhere(QString html, qreal width, QThread *target)
+{
+    auto promise = std::make_shared<QPromise<LayoutPtr>>();
+    QFuture<LayoutPtr> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, html = std::move(html), width, target] {
-        auto doc = ArticleHtml::layout(html, width);
-        doc->moveToThread(target);
-        promise->addResult(std::make_shared<std::unique_ptr<ArticleDocument>>(std::move(doc)));
+        auto result = std::make_shared<Layout>();
+        if (auto refusal = ArticleHtml::refusalOf(html)) {
+            result->refusal = *refusal;
+        } else {
+            result->document = ArticleHtml::layout(html, width);
+            result->document->moveToThread(target);
+        }
+        promise->addResult(std::move(result));
         promise->finish();
     });
     return future;
@@ -87,15 +99,7 @@ void ArticleDetailScreenState::loadArticle()
         if (!self || generation != self->m_loadGeneration)
             co_return; // closed, or a newer load runs
         self->m_loading = false;
-        if (!failure.isEmpty()) {
-            self->m_errorText = failure;
-        } else if (content) {
-            // Too large or too deep to lay out within reason: a message instead.
-            if (auto refusal = ArticleHtml::refusalOf(*content)) {
-                self->m_errorText = *refusal;
-                content.reset();
-            }
-        }
+        self->m_errorText = failure;
         self->m_content = std::move(content);
         self->m_document.reset();
         emit self->changed();
@@ -111,13 +115,18 @@ void ArticleDetailScreenState::startLayout()
     emit changed();
     const quint64 generation = ++m_layoutGeneration;
     [](QPointer<ArticleDetailScreenState> self, QString html, qreal width, quint64 generation) -> QCoro::Task<> {
-        const DocumentPtr result = co_await layoutElsewhere(std::move(html), width, self->thread());
+        const LayoutPtr result = co_await layoutElsewhere(std::move(html), width, self->thread());
         // Taken out at once, so that an unused document is deleted here, on its own thread.
-        std::unique_ptr<ArticleDocument> doc = std::move(*result);
+        std::unique_ptr<ArticleDocument> doc = std::move(result->document);
         if (!self || generation != self->m_layoutGeneration)
             co_return;
-        self->m_document = std::move(doc);
         self->m_rendering = false;
+        if (!result->refusal.isEmpty()) {
+            // Too large or too deep to lay out within reason: a message instead.
+            self->m_errorText = result->refusal;
+            self->m_content.reset();
+        }
+        self->m_document = std::move(doc);
         emit self->changed();
     }(this, *m_content, m_layoutWidth, generation);
 }

@@ -20,7 +20,7 @@ class ArticleDetailScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool hasContent READ hasContent NOTIFY changed)
-    // The body is being laid out (off the interface thread).
+    // The body is being checked and laid out (off the interface thread).
     Q_PROPERTY(bool rendering READ rendering NOTIFY changed)
     Q_PROPERTY(QTextDocument *document READ document NOTIFY changed)
     Q_PROPERTY(qreal documentHeight READ documentHeight NOTIFY changed)
