@@ -22,7 +22,7 @@ class ArticleDetailScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool hasContent READ hasContent NOTIFY changed)
     // The body is being checked and laid out (off the interface thread).
     Q_PROPERTY(bool rendering READ rendering NOTIFY changed)
-    Q_PROPERTY(QTextDocument *document READ document NOTIFY changed)
+    Q_PROPERTY(QObject *document READ documentObject NOTIFY changed)
     Q_PROPERTY(qreal documentHeight READ documentHeight NOTIFY changed)
     // The width the body is laid out at; the view sets it from the card.
     Q_PROPERTY(qreal layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY changed)
@@ -40,6 +40,7 @@ public:
     const std::optional<QString> &content() const { return m_content; }
     bool rendering() const { return m_rendering; }
     ArticleDocument *document() const { return m_document.get(); }
+    QObject *documentObject() const { return m_document.get(); }
     qreal documentHeight() const;
     qreal layoutWidth() const { return m_layoutWidth; }
     void setLayoutWidth(qreal width);

@@ -11,7 +11,8 @@ class ArticleText : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
+    // A QTextDocument; typed as QObject so that QML tools know the type.
+    Q_PROPERTY(QObject *document READ documentObject WRITE setDocumentObject NOTIFY documentChanged)
     // Where the item's top lies in the document.
     Q_PROPERTY(qreal documentY READ documentY WRITE setDocumentY NOTIFY documentYChanged)
 public:
@@ -19,6 +20,8 @@ public:
 
     QTextDocument *document() const { return m_document; }
     void setDocument(QTextDocument *document);
+    QObject *documentObject() const { return m_document; }
+    void setDocumentObject(QObject *document) { setDocument(qobject_cast<QTextDocument *>(document)); }
     qreal documentY() const { return m_documentY; }
     void setDocumentY(qreal y);
 
