@@ -15,10 +15,14 @@ ApplicationWindow {
         "/login": "../screens/login/LoginScreen.qml",
         "/register": "../screens/register/RegisterScreen.qml",
         "ForgotPassword": "../screens/register/ForgotPasswordScreen.qml",
-        "/profile": "../screens/placeholder/PlaceholderScreen.qml",
+        "/profile": "../screens/profile/ProfileScreen.qml",
+        "EditProfile": "../screens/profile/EditProfileScreen.qml",
+        // The payment screens reached from the profile screen; placeholders until they land.
+        "VipSubscribe": "../screens/placeholder/PlaceholderScreen.qml",
+        "RechargeSheet": "../screens/placeholder/PlaceholderScreen.qml",
         "/users": "../screens/users/UsersScreen.qml",
-        "AddEvent": "../screens/placeholder/PlaceholderScreen.qml",
-        "EditEvent": "../screens/placeholder/PlaceholderScreen.qml",
+        "AddEvent": "../screens/editor/AddEventScreen.qml",
+        "EditEvent": "../screens/editor/EditEventScreen.qml",
         "EventDetail": "../screens/detail/EventDetailScreen.qml",
         "NewsList": "../screens/articles/NewsListScreen.qml",
         "About": "../screens/articles/AboutScreen.qml",
@@ -29,18 +33,22 @@ ApplicationWindow {
         "RechargeRecords": "../screens/records/RechargeRecordsScreen.qml"
     })
     readonly property var placeholderTitles: ({
-        "/profile": "我的", "AddEvent": "添加事件",
-        "EditEvent": "编辑事件"
+        "VipSubscribe": "开通会员", "RechargeSheet": "充值"
     })
 
     function urlOf(route: string): url {
         return Qt.resolvedUrl(window.routes[route] ?? window.routes["/"])
     }
     function propsOf(route: string, props: var): var {
-        const all = Object.assign({}, props)
-        if (window.placeholderTitles[route] !== undefined)
-            all.title = window.placeholderTitles[route]
-        return all
+        // A placeholder takes only its title (the caller's, else the table's)
+        // and the event id; other arguments wait for the real screen.
+        if (window.placeholderTitles[route] !== undefined) {
+            const shown = { title: props.title ?? window.placeholderTitles[route] }
+            if (props.eventId !== undefined)
+                shown.eventId = props.eventId
+            return shown
+        }
+        return Object.assign({}, props)
     }
 
     width: 390
@@ -102,8 +110,8 @@ ApplicationWindow {
 
     Connections {
         target: SnackBarCenter
-        function onRequested(text: string, color: color, durationMs: int, floating: bool) {
-            snackBar.show(text, color, durationMs, floating)
+        function onRequested(text: string, color: color, durationMs: int, floating: bool, icon: string) {
+            snackBar.show(text, color, durationMs, floating, icon)
         }
     }
 }
