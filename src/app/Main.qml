@@ -17,24 +17,23 @@ ApplicationWindow {
         "ForgotPassword": "../screens/register/ForgotPasswordScreen.qml",
         "/profile": "../screens/profile/ProfileScreen.qml",
         "EditProfile": "../screens/profile/EditProfileScreen.qml",
-        // Reached from the profile screen; placeholders until their screens land.
-        "UsageRecords": "../screens/placeholder/PlaceholderScreen.qml",
-        "RechargeRecords": "../screens/placeholder/PlaceholderScreen.qml",
-        "About": "../screens/placeholder/PlaceholderScreen.qml",
-        "Feedback": "../screens/placeholder/PlaceholderScreen.qml",
+        // The payment screens reached from the profile screen; placeholders until they land.
         "VipSubscribe": "../screens/placeholder/PlaceholderScreen.qml",
         "RechargeSheet": "../screens/placeholder/PlaceholderScreen.qml",
-        "/users": "../screens/placeholder/PlaceholderScreen.qml",
+        "/users": "../screens/users/UsersScreen.qml",
         "AddEvent": "../screens/editor/AddEventScreen.qml",
         "EditEvent": "../screens/editor/EditEventScreen.qml",
         "EventDetail": "../screens/detail/EventDetailScreen.qml",
-        "NewsList": "../screens/placeholder/PlaceholderScreen.qml"
+        "NewsList": "../screens/articles/NewsListScreen.qml",
+        "About": "../screens/articles/AboutScreen.qml",
+        "TutorialDetail": "../screens/articles/TutorialDetailScreen.qml",
+        "NewsDetail": "../screens/articles/NewsDetailScreen.qml",
+        "Feedback": "../screens/feedback/FeedbackScreen.qml",
+        "UsageRecords": "../screens/records/UsageRecordsScreen.qml",
+        "RechargeRecords": "../screens/records/RechargeRecordsScreen.qml"
     })
     readonly property var placeholderTitles: ({
-        "/users": "用户管理",
-        "UsageRecords": "使用记录", "RechargeRecords": "充值记录", "About": "关于我们",
-        "Feedback": "我要反馈", "VipSubscribe": "开通会员", "RechargeSheet": "充值",
-        "NewsList": "消息中心"
+        "VipSubscribe": "开通会员", "RechargeSheet": "充值"
     })
 
     function urlOf(route: string): url {

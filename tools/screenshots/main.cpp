@@ -2,6 +2,7 @@
 //   xvfb-run -a build/tools/screenshots/vantelo_screenshots OUTDIR
 // Run under xvfb with the xcb platform: the offscreen platform draws in
 // software and drops the Material style's shadowed parts.
+#include "ArticleShots.h"
 #include "CalendarScreenState.h"
 #include "DatePickerState.h"
 #include "EditProfileScreenState.h"
@@ -131,6 +132,8 @@ int main(int argc, char *argv[])
             r.delayMs = 60000;
         return r;
     });
+
+    installArticleRoutes(env.server);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -498,6 +501,8 @@ int main(int argc, char *argv[])
     }
     env.navigator.pop();
     settle(300);
+
+    shootArticleScreens(env.navigator, g_window, [](const QString &name) { shoot(name); });
 
     // The loading animation on its own page.
     QQmlComponent page(&engine);

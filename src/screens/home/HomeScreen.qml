@@ -30,7 +30,7 @@ Page {
     }
 
     Component { id: listTab; ListScreen {} }
-    Component { id: tutorialTab; PlaceholderScreen { title: "教程"; showBack: false } }
+    Component { id: tutorialTab; TutorialListScreen {} }
     Component { id: calendarTab; CalendarScreen {} }
     Component { id: profileTab; ProfileScreen {} }
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-// The rows of the profile menu, in order, and where each leads. The screens
-// behind several routes are not built yet: Main.qml's route table points
-// those route names at the placeholder page until they land.
+// The rows of the profile menu, in order, and where each leads. The payment
+// screens are not built yet: Main.qml's route table points their route names
+// at the placeholder page until they land.
 struct ProfileMenuEntry
 {
     QString key;      // what the view passes back when the row is tapped
