@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Vantelo
 
 QtObject {
     readonly property color primary: "#E84C3D"
@@ -16,4 +17,10 @@ QtObject {
     readonly property string fontFamily: "PingFang SC"
     readonly property string iconFamily: "Material Icons"
     readonly property int themeAnimationMs: 200
+
+    // Text grows with the application font (TextScale); boxes and icons keep their size.
+    readonly property real textScale: TextScale.factor
+    function sp(size: real): int {
+        return Math.round(size * textScale)
+    }
 }

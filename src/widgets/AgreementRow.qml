@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -15,20 +16,43 @@ RowLayout {
     spacing: 0
 
     CheckBox {
+        id: box
         checked: row.checked
         Accessible.name: "同意用户协议和隐私政策"
         Material.accent: "#2575FC"
-        onToggled: row.toggled(checked)
+        // The value, not the tap: a screen reader's toggle sets checked
+        // without a toggled signal.
+        onCheckedChanged: if (box.checked !== row.checked) row.toggled(box.checked)
     }
-    Text {
+    Flow {
         Layout.fillWidth: true
-        textFormat: Text.StyledText
-        font.pixelSize: 12
-        color: "#808080"
-        linkColor: "#2575FC"
-        text: "同意 <a href=\"用户协议\">用户协议</a>和<a href=\"隐私政策\">隐私政策</a>"
-        wrapMode: Text.Wrap
-        onLinkActivated: link => row.linkTapped(link)
-        HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor }
+        Layout.alignment: Qt.AlignVCenter
+        spacing: 0
+        Text { text: "同意 "; font.pixelSize:Theme.sp(Theme.sp(12)); color: "#808080" }
+        DocumentLink { title: "用户协议" }
+        Text { text: "和"; font.pixelSize:Theme.sp(Theme.sp(12)); color: "#808080" }
+        DocumentLink { title: "隐私政策" }
+    }
+
+    // A link that the keyboard reaches too: Tab, then Enter or Space.
+    component DocumentLink: AbstractButton {
+        id: link
+        required property string title
+        text: link.title
+        padding: 0
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.Link
+        Accessible.name: "查看" + link.title
+        Accessible.onPressAction: link.clicked()
+        Keys.onReturnPressed: link.clicked()
+        Keys.onEnterPressed: link.clicked()
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        contentItem: Text {
+            text: link.title
+            font.pixelSize:Theme.sp(Theme.sp(12))
+            font.underline: link.visualFocus
+            color: "#2575FC"
+        }
+        onClicked: row.linkTapped(link.title)
     }
 }

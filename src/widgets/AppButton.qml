@@ -15,4 +15,9 @@ Button {
     font.capitalization: Font.MixedCase
     Accessible.role: Accessible.Button
     Accessible.name: control.text
+    Accessible.onPressAction: control.clicked()
+    // Space presses a button; Enter does too on the desktop, so that Enter on
+    // a focused button never reaches the form around it.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 }

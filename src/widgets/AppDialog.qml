@@ -44,7 +44,7 @@ Popup {
                 Layout.fillWidth: true
                 text: dialog.heading
                 color: "#1A1A2E"
-                font.pixelSize: 18
+                font.pixelSize: Theme.sp(18)
                 font.bold: true
                 wrapMode: Text.Wrap
             }

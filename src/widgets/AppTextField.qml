@@ -39,14 +39,15 @@ ColumnLayout {
         bottomPadding: 0
         verticalAlignment: TextInput.AlignVCenter
         echoMode: root.secret && root.hidden ? TextInput.Password : TextInput.Normal
-        font.pixelSize: 15
+        font.pixelSize: Theme.sp(15)
         color: "#333333"
         placeholderTextColor: "#9E9E9E"
         onTextEdited: root.edited(text)
         onAccepted: root.accepted()
         Accessible.role: Accessible.EditableText
+        // The field reports a hidden password itself; setting passwordEdit
+        // here as well would blank the name (Qt 6.4).
         Accessible.name: root.accessibleName
-        Accessible.passwordEdit: root.secret
         background: Rectangle {
             radius: 12
             color: "#F7F8FA"
@@ -70,12 +71,12 @@ ColumnLayout {
             name: root.hidden ? "visibility_off" : "visibility"
             size: 22
             color: "#9E9E9E"
-            Accessible.role: Accessible.Button
-            Accessible.name: root.hidden ? "显示密码" : "隐藏密码"
-            Accessible.onPressAction: root.eyeClicked()
             MouseArea {
                 anchors.fill: parent
                 anchors.margins: -8
+                Accessible.role: Accessible.Button
+                Accessible.name: root.hidden ? "显示密码" : "隐藏密码"
+                Accessible.onPressAction: root.eyeClicked()
                 onClicked: root.eyeClicked()
             }
         }
@@ -85,6 +86,6 @@ ColumnLayout {
         Layout.leftMargin: 12
         text: root.errorText
         color: "#D32F2F"
-        font.pixelSize: 12
+        font.pixelSize: Theme.sp(12)
     }
 }

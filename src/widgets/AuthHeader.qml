@@ -32,7 +32,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 20
         text: "Vantelo"
-        font.pixelSize: 32
+        font.pixelSize: Theme.sp(32)
         font.bold: true
         color: "#333333"
     }
@@ -40,7 +40,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
         text: header.subtitle
-        font.pixelSize: 16
+        font.pixelSize: Theme.sp(16)
         color: "#808080"
     }
 }

@@ -19,6 +19,13 @@ Rectangle {
     implicitHeight: 64
     color: "white"
 
+    // One Tab stop for the bar; Left and Right move between the tabs.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: "底部导航"
+    Keys.onLeftPressed: if (bar.currentIndex > 0) bar.tapped(bar.currentIndex - 1)
+    Keys.onRightPressed: if (bar.currentIndex < bar.items.length - 1) bar.tapped(bar.currentIndex + 1)
+
     // A light shadow above the bar.
     Rectangle {
         anchors.left: parent.left
@@ -58,14 +65,27 @@ Rectangle {
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: navItem.modelData.label
-                        font.pixelSize: 12
+                        Accessible.ignored: true // the tab below says it
+                        font.pixelSize: Theme.sp(12)
                         color: navItem.tint
                     }
+                }
+                // The keyboard's place: a line under the selected tab while the bar has the focus.
+                Rectangle {
+                    visible: navItem.selected && bar.activeFocus
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 3
+                    width: 32
+                    height: 3
+                    radius: 1.5
+                    color: navItem.tint
                 }
                 MouseArea {
                     anchors.fill: parent
                     Accessible.role: Accessible.PageTab
                     Accessible.name: navItem.modelData.label
+                    Accessible.selectable: true
                     Accessible.selected: navItem.selected
                     Accessible.onPressAction: bar.tapped(navItem.index)
                     onClicked: bar.tapped(navItem.index)

@@ -45,14 +45,14 @@ Rectangle {
             spacing: 2
             Text {
                 text: "Vantelo"
-                font.pixelSize: 22
+                font.pixelSize: Theme.sp(22)
                 font.bold: true
                 color: "#1A1A2E"
             }
             Text {
                 Layout.fillWidth: true
                 text: "不错过任何一个重要的日子 ✨"
-                font.pixelSize: 13
+                font.pixelSize: Theme.sp(13)
                 color: "#808080"
                 elide: Text.ElideRight
             }

@@ -81,6 +81,6 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.message
         color: "#666666"
-        font.pixelSize: 14
+        font.pixelSize: Theme.sp(14)
     }
 }

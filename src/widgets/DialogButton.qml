@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantelo
 
 // A filled dialog button, 44 high, shown at its own size and in mixed case.
 Button {
     id: button
+    Accessible.onPressAction: button.clicked()
 
     property color fill: "#F5F5F5"
     property color textColor: "#1A1A2E"
@@ -17,7 +19,7 @@ Button {
     bottomInset: 0
     leftInset: 0
     rightInset: 0
-    font.pixelSize: 15
+    font.pixelSize: Theme.sp(15)
     font.bold: true
     font.capitalization: Font.MixedCase
     Accessible.role: Accessible.Button

@@ -26,7 +26,7 @@ Rectangle {
             Layout.fillWidth: true
             text: banner.message
             color: "#D32F2F"
-            font.pixelSize: 14
+            font.pixelSize: Theme.sp(14)
             wrapMode: Text.Wrap
         }
     }

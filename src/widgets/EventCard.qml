@@ -16,6 +16,8 @@ Rectangle {
     property color categoryColor: "#666666"
     property color categoryLightColor: "#E9ECEF"
     property bool completed: false
+    // The list's keyboard position is on this card.
+    property bool keyboardFocus: false
     signal opened()
     signal editRequested()
     signal deleteRequested()
@@ -24,6 +26,8 @@ Rectangle {
     radius: 16
     color: "white"
     clip: true
+    border.width: keyboardFocus ? 2 : 0
+    border.color: "#2575FC"
 
     MouseArea {
         anchors.fill: parent
@@ -57,7 +61,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: card.title
-                font.pixelSize: 17
+                font.pixelSize: Theme.sp(17)
                 font.bold: true
                 color: "#1A1A2E"
                 wrapMode: Text.Wrap
@@ -71,7 +75,7 @@ Rectangle {
                 implicitHeight: doneText.implicitHeight + 4
                 radius: 6
                 color: "#2027AE60"
-                Text { id: doneText; anchors.centerIn: parent; text: "已完成"; font.pixelSize: 11; color: "#27AE60" }
+                Text { id: doneText; anchors.centerIn: parent; text: "已完成"; font.pixelSize: Theme.sp(11); color: "#27AE60" }
             }
         }
 
@@ -82,7 +86,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: card.dateText
-                font.pixelSize: 13
+                font.pixelSize: Theme.sp(13)
                 color: "#555555"
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -92,7 +96,7 @@ Rectangle {
                 implicitHeight: repeat.implicitHeight + 6
                 radius: 6
                 color: "#F0F3F8"
-                Text { id: repeat; anchors.centerIn: parent; text: card.repeatText; font.pixelSize: 11; color: "#5A7BEF" }
+                Text { id: repeat; anchors.centerIn: parent; text: card.repeatText; font.pixelSize: Theme.sp(11); color: "#5A7BEF" }
             }
         }
 
@@ -100,7 +104,7 @@ Rectangle {
             visible: card.showDescription
             Layout.fillWidth: true
             text: card.description
-            font.pixelSize: 13
+            font.pixelSize: Theme.sp(13)
             color: "#666666"
             wrapMode: Text.Wrap
         }
@@ -109,14 +113,14 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 6
             Icon { name: "access_time"; size: 16; color: "#888888" }
-            Text { text: card.daysText; font.pixelSize: 13; color: "#555555" }
+            Text { text: card.daysText; font.pixelSize: Theme.sp(13); color: "#555555" }
             Rectangle {
                 Layout.leftMargin: 4
                 implicitWidth: tag.implicitWidth + 12
                 implicitHeight: tag.implicitHeight + 6
                 radius: 6
                 color: card.categoryLightColor
-                Text { id: tag; anchors.centerIn: parent; text: card.tagText; font.pixelSize: 11; color: card.categoryColor }
+                Text { id: tag; anchors.centerIn: parent; text: card.tagText; font.pixelSize: Theme.sp(11); color: card.categoryColor }
             }
             Item { Layout.fillWidth: true }
             Rectangle {

@@ -8,14 +8,16 @@ Rectangle {
     property string label
     property bool selected: false
     property color chipColor: "#5286F0"
+    // The chip row's keyboard position is on this chip.
+    property bool keyboardFocus: false
     signal tapped()
 
     implicitWidth: text.implicitWidth + 32
     implicitHeight: 34
     radius: 17
     color: selected ? chipColor : "white"
-    border.width: selected ? 0 : 1
-    border.color: "#E5E7EB"
+    border.width: keyboardFocus ? 2 : selected ? 0 : 1
+    border.color: keyboardFocus ? "#1A1A2E" : "#E5E7EB"
 
     Rectangle {
         visible: chip.selected
@@ -30,7 +32,7 @@ Rectangle {
         id: text
         anchors.centerIn: parent
         text: chip.label
-        font.pixelSize: 14
+        font.pixelSize: Theme.sp(14)
         font.bold: chip.selected
         color: chip.selected ? "white" : "#5286F0"
     }
@@ -38,6 +40,7 @@ Rectangle {
         anchors.fill: parent
         Accessible.role: Accessible.RadioButton
         Accessible.name: "按分类筛选：" + chip.label
+        Accessible.checkable: true
         Accessible.checked: chip.selected
         Accessible.onPressAction: chip.tapped()
         onClicked: chip.tapped()

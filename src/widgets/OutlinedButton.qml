@@ -8,7 +8,7 @@ AppButton {
     property color tint: Theme.blue
 
     implicitHeight: 50
-    font.pixelSize: 16
+    font.pixelSize: Theme.sp(16)
     contentItem: Text {
         text: button.text
         font: button.font
@@ -21,6 +21,6 @@ AppButton {
         radius: 12
         color: button.down ? Qt.rgba(button.tint.r, button.tint.g, button.tint.b, 0.08) : "transparent"
         border.color: button.tint
-        border.width: 1.5
+        border.width: button.visualFocus ? 3 : 1.5
     }
 }

@@ -5,6 +5,7 @@ import Vantelo
 // A small blue gradient pill (membership and "充值" buttons of the profile).
 AbstractButton {
     id: pill
+    Accessible.onPressAction: pill.clicked()
 
     property string iconName
 
@@ -40,7 +41,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             text: pill.text
             color: "white"
-            font.pixelSize: 14
+            font.pixelSize: Theme.sp(14)
             font.bold: true
         }
     }

@@ -11,7 +11,8 @@ AppButton {
     property color fill: Theme.blue
 
     implicitHeight: 50
-    font.pixelSize: 16
+    Accessible.description: button.busy ? "正在处理，请稍候" : ""
+    font.pixelSize: Theme.sp(16)
     font.bold: true
     contentItem: Item {
         implicitHeight: 24
@@ -24,6 +25,7 @@ AppButton {
         }
         BusyIndicator {
             anchors.centerIn: parent
+            Accessible.ignored: true // the button's description says it
             visible: button.busy
             running: button.busy
             width: 24
@@ -35,5 +37,7 @@ AppButton {
         implicitHeight: 50
         radius: 12
         color: button.enabled || button.busy ? button.fill : "#BDBDBD"
+        border.width: button.visualFocus ? 3 : 0
+        border.color: Qt.darker(button.fill, 1.6)
     }
 }

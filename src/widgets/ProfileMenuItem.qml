@@ -8,6 +8,7 @@ import Vantelo
 // the last its bottom ones; every row but the last has a divider.
 AbstractButton {
     id: row
+    Accessible.onPressAction: row.clicked()
 
     property string iconName
     property string subtitle
@@ -70,7 +71,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: row.text
                 color: "#1A1A2E"
-                font.pixelSize: 16
+                font.pixelSize: Theme.sp(16)
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
             }
@@ -78,7 +79,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: row.subtitle
                 color: "#999999"
-                font.pixelSize: 13
+                font.pixelSize: Theme.sp(13)
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

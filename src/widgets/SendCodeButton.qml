@@ -7,7 +7,7 @@ AppButton {
 
     implicitHeight: 48
     implicitWidth: 116
-    font.pixelSize: 14
+    font.pixelSize: Theme.sp(14)
     contentItem: Text {
         text: button.text
         font: button.font
@@ -19,5 +19,7 @@ AppButton {
         implicitHeight: 48
         radius: 10
         color: button.enabled ? "#2575FC" : "#E0E0E0"
+        border.width: button.visualFocus ? 3 : 0
+        border.color: "#0B3FA8"
     }
 }

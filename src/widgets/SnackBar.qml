@@ -53,7 +53,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: root.text
             color: "white"
-            font.pixelSize: 14
+            font.pixelSize: Theme.sp(14)
             wrapMode: Text.Wrap
         }
     }

@@ -47,10 +47,12 @@ Popup {
                     Layout.fillWidth: true
                     text: terms.title
                     color: "white"
-                    font.pixelSize: 18
+                    font.pixelSize: Theme.sp(18)
                     font.bold: true
                 }
                 ToolButton {
+                    id: closeButton
+                    Accessible.onPressAction: closeButton.clicked()
                     contentItem: Icon { name: "close"; color: "white" }
                     Accessible.role: Accessible.Button
                     Accessible.name: "关闭"
@@ -79,7 +81,7 @@ Popup {
                     horizontalAlignment: Text.AlignHCenter
                     text: "加载失败，请稍后重试"
                     color: "#F44336"
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.sp(16)
                 }
                 Text {
                     width: parent.width
@@ -87,7 +89,7 @@ Popup {
                     horizontalAlignment: Text.AlignHCenter
                     text: terms.errorText
                     color: "#808080"
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.sp(12)
                     wrapMode: Text.Wrap
                 }
             }
@@ -111,7 +113,7 @@ Popup {
                     text: terms.content
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.sp(14)
                     lineHeight: 1.5
                     color: "#333333"
                 }

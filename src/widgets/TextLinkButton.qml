@@ -9,7 +9,7 @@ AppButton {
     property color tint: Theme.blue
 
     flat: true
-    font.pixelSize: 14
+    font.pixelSize: Theme.sp(14)
     horizontalPadding: 8
     Material.foreground: button.tint
 }

@@ -37,7 +37,7 @@ Rectangle {
                 Text {
                     anchors.centerIn: parent
                     text: card.avatarLetter
-                    font.pixelSize: 18
+                    font.pixelSize: Theme.sp(18)
                     font.bold: true
                     color: Theme.blue
                 }
@@ -48,15 +48,17 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     text: card.username
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.sp(16)
                     font.bold: true
                     color: "#333333"
                     elide: Text.ElideRight
                 }
-                Text { visible: card.email !== ""; text: card.email; font.pixelSize: 13; color: "#888888" }
-                Text { visible: card.phone !== ""; text: card.phone; font.pixelSize: 13; color: "#888888" }
+                Text { visible: card.email !== ""; text: card.email; font.pixelSize: Theme.sp(13); color: "#888888" }
+                Text { visible: card.phone !== ""; text: card.phone; font.pixelSize: Theme.sp(13); color: "#888888" }
             }
             ToolButton {
+                id: editButton
+                Accessible.onPressAction: editButton.clicked()
                 contentItem: Icon { name: "edit"; size: 22; color: "#888888" }
                 Accessible.role: Accessible.Button
                 Accessible.name: "编辑用户" + card.username
@@ -65,7 +67,7 @@ Rectangle {
         Text {
             visible: card.createdText !== ""
             text: card.createdText
-            font.pixelSize: 12
+            font.pixelSize: Theme.sp(12)
             color: "#999999"
         }
     }

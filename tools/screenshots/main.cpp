@@ -1,5 +1,5 @@
 // Renders the screens at 390 × 844 with sample data into PNG files.
-//   xvfb-run -a build/tools/screenshots/vantelo_screenshots OUTDIR
+//   xvfb-run -a build/tools/screenshots/vantelo_screenshots OUTDIR [--text-scale 1.3] [--strip docs/screens.png]
 // Run under xvfb with the xcb platform: the offscreen platform draws in
 // software and drops the Material style's shadowed parts.
 #include "ArticleShots.h"
@@ -16,8 +16,13 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputMethodEvent>
+#include <QMap>
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
@@ -34,6 +39,8 @@ Q_IMPORT_QML_PLUGIN(VanteloPlugin)
 namespace {
 QString g_out;
 QQuickWindow *g_window = nullptr;
+// Shots kept for the README's strip, by name.
+QMap<QString, QImage> g_kept;
 
 void settle(int ms = 400) { QTest::qWait(ms); }
 
@@ -41,7 +48,32 @@ void shoot(const QString &name)
 {
     settle();
     const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
-    g_window->grabWindow().save(path);
+    const QImage image = g_window->grabWindow();
+    image.save(path);
+    g_kept.insert(name, image);
+    std::printf("%s\n", qPrintable(path));
+}
+
+// The main screens side by side as thumbnails, for the README.
+void saveStrip(const QString &path, const QStringList &names)
+{
+    const int width = 180, gap = 12;
+    QList<QImage> thumbs;
+    for (const QString &name : names) {
+        if (g_kept.contains(name))
+            thumbs << g_kept.value(name).scaledToWidth(width, Qt::SmoothTransformation);
+    }
+    if (thumbs.isEmpty())
+        return;
+    const int height = thumbs.constFirst().height();
+    QImage strip(int(thumbs.size()) * (width + gap) - gap, height, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    for (int i = 0; i < thumbs.size(); ++i)
+        painter.drawImage(i * (width + gap), 0, thumbs.at(i));
+    painter.end();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    strip.save(path);
     std::printf("%s\n", qPrintable(path));
 }
 
@@ -82,8 +114,24 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    // OUTDIR [--text-scale FACTOR] [--strip FILE]: the application font
+    // enlarged by FACTOR (1.3 for 130 %), and the main screens in one image.
+    const QStringList args = app.arguments();
+    g_out = args.size() > 1 && !args.at(1).startsWith(QLatin1String("--")) ? args.at(1) : QStringLiteral("screenshots");
     QDir().mkpath(g_out);
+    const auto option = [&](const char *name) {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+    };
+    if (const double scale = option("--text-scale").toDouble(); scale > 0) {
+        QFont font = QGuiApplication::font();
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * scale);
+        else
+            font.setPixelSize(qRound(font.pixelSize() * scale));
+        QGuiApplication::setFont(font);
+    }
+    const QString stripPath = option("--strip");
 
     TestEnv env;
     env.clock.set(DateTime::local(2026, 12, 16, 9, 0, 0));
@@ -523,6 +571,10 @@ Rectangle {
         quick->setSize(g_window->contentItem()->size());
         quick->setZ(10000);
         shoot(QStringLiteral("loading-animation"));
+    }
+    if (!stripPath.isEmpty()) {
+        saveStrip(stripPath, {QStringLiteral("login"), QStringLiteral("home-list"), QStringLiteral("add-form-filled"),
+                              QStringLiteral("detail-solar"), QStringLiteral("calendar-month"), QStringLiteral("profile-member")});
     }
     return 0;
 }

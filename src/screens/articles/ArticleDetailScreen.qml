@@ -32,6 +32,8 @@ Page {
                 accent: "#667EEA"
             }
             ToolButton {
+                id: backButton
+                Accessible.onPressAction: backButton.clicked()
                 visible: !page.newsHeader
                 contentItem: Icon { name: "arrow_back"; size: 24; color: "black" }
                 Accessible.role: Accessible.Button
@@ -41,7 +43,7 @@ Page {
             Text {
                 Layout.fillWidth: true
                 text: page.title
-                font.pixelSize: 18
+                font.pixelSize: Theme.sp(18)
                 font.bold: page.newsHeader
                 font.weight: page.newsHeader ? Font.Bold : Font.Medium
                 color: page.newsHeader ? "#333333" : "black"
@@ -76,14 +78,14 @@ Page {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: "加载失败"
-            font.pixelSize: 18
+            font.pixelSize: Theme.sp(18)
             font.bold: true
             color: "#333333"
         }
         Text {
             Layout.fillWidth: true
             text: screenState.errorText
-            font.pixelSize: 14
+            font.pixelSize: Theme.sp(14)
             color: "#999999"
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -105,7 +107,7 @@ Page {
         visible: !screenState.loading && screenState.errorText === "" && !screenState.hasContent
         spacing: 12
         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "article"; size: 64; color: "#CCCCCC" }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无内容"; font.pixelSize: 16; color: "#999999" }
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无内容"; font.pixelSize: Theme.sp(16); color: "#999999" }
     }
 
     Flickable {

@@ -32,7 +32,7 @@ Page {
             Text {
                 Layout.fillWidth: true
                 text: screenState.title
-                font.pixelSize: 18
+                font.pixelSize: Theme.sp(18)
                 font.bold: true
                 color: "#333333"
                 elide: Text.ElideRight
@@ -58,14 +58,14 @@ Page {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: "加载失败"
-            font.pixelSize: 18
+            font.pixelSize: Theme.sp(18)
             font.bold: true
             color: "#333333"
         }
         Text {
             Layout.fillWidth: true
             text: screenState.errorText
-            font.pixelSize: 14
+            font.pixelSize: Theme.sp(14)
             color: "#999999"
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -87,7 +87,7 @@ Page {
         visible: !screenState.loading && screenState.errorText === "" && screenState.empty
         spacing: 12
         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: screenState.emptyIcon; size: 64; color: "#CCCCCC" }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: screenState.emptyText; font.pixelSize: 16; color: "#999999" }
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: screenState.emptyText; font.pixelSize: Theme.sp(16); color: "#999999" }
     }
 
     ListView {
@@ -169,7 +169,7 @@ Page {
                         Text {
                             Layout.fillWidth: true
                             text: row.title
-                            font.pixelSize: 16
+                            font.pixelSize: Theme.sp(16)
                             font.weight: Font.DemiBold
                             color: "#333333"
                             wrapMode: Text.Wrap
@@ -178,7 +178,7 @@ Page {
                             Layout.fillWidth: true
                             visible: row.showDesc
                             text: row.desc
-                            font.pixelSize: 13
+                            font.pixelSize: Theme.sp(13)
                             color: "#999999"
                             wrapMode: Text.Wrap
                             maximumLineCount: 2

@@ -87,7 +87,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: card.title
-                font.pixelSize: 16
+                font.pixelSize: Theme.sp(16)
                 font.weight: Font.DemiBold
                 color: "#1A1A2E"
                 elide: Text.ElideRight
@@ -95,7 +95,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: card.description
-                font.pixelSize: 13
+                font.pixelSize: Theme.sp(13)
                 color: "#888888"
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -114,7 +114,7 @@ Item {
                         id: tag
                         anchors.centerIn: parent
                         text: card.tagText
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.sp(11)
                         color: card.categoryColor
                     }
                 }
@@ -122,7 +122,7 @@ Item {
                 Text {
                     Layout.maximumWidth: row.width * 0.45
                     text: card.reminder
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.sp(11)
                     color: "#999999"
                     elide: Text.ElideRight
                 }

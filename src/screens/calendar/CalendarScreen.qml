@@ -48,6 +48,7 @@ Page {
 
                     AbstractButton {
                         id: yearButton
+                        Accessible.onPressAction: yearButton.clicked()
                         Accessible.role: Accessible.Button
                         Accessible.name: "选择年份，当前" + screenState.yearText
                         padding: 4
@@ -62,7 +63,7 @@ Page {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: screenState.yearText
-                                font.pixelSize: 16
+                                font.pixelSize: Theme.sp(16)
                                 font.weight: Font.DemiBold
                                 color: "#1A1A2E"
                             }
@@ -71,6 +72,8 @@ Page {
                     }
 
                     AbstractButton {
+                        id: previousMonthButton
+                        Accessible.onPressAction: previousMonthButton.clicked()
                         Accessible.role: Accessible.Button
                         Accessible.name: "上个月"
                         implicitWidth: 28
@@ -80,6 +83,8 @@ Page {
                     }
 
                     AbstractButton {
+                        id: monthButton
+                        Accessible.onPressAction: monthButton.clicked()
                         Accessible.role: Accessible.Button
                         Accessible.name: "选择月份，当前" + screenState.monthText
                         leftPadding: 10
@@ -88,7 +93,7 @@ Page {
                         bottomPadding: 5
                         contentItem: Text {
                             text: screenState.monthText
-                            font.pixelSize: 15
+                            font.pixelSize: Theme.sp(15)
                             font.weight: Font.DemiBold
                             color: "#2575FC"
                             horizontalAlignment: Text.AlignHCenter
@@ -98,6 +103,8 @@ Page {
                     }
 
                     AbstractButton {
+                        id: nextMonthButton
+                        Accessible.onPressAction: nextMonthButton.clicked()
                         Accessible.role: Accessible.Button
                         Accessible.name: "下个月"
                         implicitWidth: 28
@@ -111,7 +118,7 @@ Page {
                     Text {
                         Layout.rightMargin: 4
                         text: "每天重复"
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.sp(12)
                         color: "#999999"
                     }
                     Switch {
@@ -122,11 +129,13 @@ Page {
                         leftPadding: 0
                         rightPadding: 0
                         checked: screenState.showDaily
-                        onToggled: screenState.setShowDaily(checked)
+                        // The value, not the tap: a screen reader's toggle sets checked alone.
+                        onCheckedChanged: if (checked !== screenState.showDaily) screenState.setShowDaily(checked)
                     }
 
                     AbstractButton {
                         id: todayButton
+                        Accessible.onPressAction: todayButton.clicked()
                         Accessible.role: Accessible.Button
                         Accessible.name: "回到今天"
                         Layout.leftMargin: 2
@@ -136,7 +145,7 @@ Page {
                         bottomPadding: 5
                         contentItem: Text {
                             text: "今天"
-                            font.pixelSize: 13
+                            font.pixelSize: Theme.sp(13)
                             font.weight: Font.Medium
                             color: "white"
                             horizontalAlignment: Text.AlignHCenter
@@ -162,7 +171,7 @@ Page {
                             width: (page.width - 16) / 7
                             height: 30
                             text: modelData
-                            font.pixelSize: 13
+                            font.pixelSize: Theme.sp(13)
                             font.weight: Font.Medium
                             color: "#666666"
                             horizontalAlignment: Text.AlignHCenter
@@ -183,6 +192,25 @@ Page {
 
                     readonly property real cellWidth: width / 7
                     readonly property real cellHeight: 56
+
+                    // The keyboard moves the selection: arrows by day and week,
+                    // Page Up and Page Down by month.
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Table
+                    Accessible.name: "月历 " + screenState.yearText + screenState.monthText + "，方向键选择日期"
+                    Keys.onLeftPressed: screenState.moveSelection(-1)
+                    Keys.onRightPressed: screenState.moveSelection(1)
+                    Keys.onUpPressed: screenState.moveSelection(-7)
+                    Keys.onDownPressed: screenState.moveSelection(7)
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_PageUp && screenState.canGoPrevious)
+                            screenState.previousMonth()
+                        else if (event.key === Qt.Key_PageDown && screenState.canGoNext)
+                            screenState.nextMonth()
+                        else
+                            return
+                        event.accepted = true
+                    }
 
                     Behavior on implicitHeight { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
@@ -207,7 +235,10 @@ Page {
                                 height: monthView.cellHeight
 
                                 Accessible.role: cell.day > 0 ? Accessible.Button : Accessible.NoRole
+                                Accessible.ignored: cell.day <= 0
                                 Accessible.name: cell.accessibleName
+                                Accessible.selectable: cell.day > 0
+                                Accessible.selected: cell.selected
                                 Accessible.onPressAction: screenState.onDaySelected(cell.day)
 
                                 Rectangle {
@@ -218,20 +249,23 @@ Page {
                                     height: 44
                                     radius: 22
                                     color: cell.selected ? "#2575FC" : cell.today ? "#1A2575FC" : "transparent"
+                                    // Where the keyboard is, while the grid has the focus.
+                                    border.width: cell.selected && monthView.activeFocus ? 2 : 0
+                                    border.color: "#0B3FA8"
 
                                     Column {
                                         anchors.centerIn: parent
                                         Text {
                                             anchors.horizontalCenter: parent.horizontalCenter
                                             text: cell.day
-                                            font.pixelSize: 16
+                                            font.pixelSize: Theme.sp(16)
                                             font.bold: cell.selected || cell.today
                                             color: cell.selected ? "white" : cell.today ? "#2575FC" : "#333333"
                                         }
                                         Text {
                                             anchors.horizontalCenter: parent.horizontalCenter
                                             text: cell.lunar
-                                            font.pixelSize: 9
+                                            font.pixelSize: Theme.sp(9)
                                             color: cell.selected ? "#E6FFFFFF" : "#999999"
                                         }
                                     }
@@ -315,14 +349,14 @@ Page {
             Text {
                 Layout.fillWidth: true
                 text: screenState.dayTitle
-                font.pixelSize: 18
+                font.pixelSize: Theme.sp(18)
                 font.weight: Font.DemiBold
                 color: "#1A1A2E"
                 elide: Text.ElideRight
             }
             Text {
                 text: screenState.eventCountText
-                font.pixelSize: 14
+                font.pixelSize: Theme.sp(14)
                 color: "#666666"
             }
         }
@@ -386,7 +420,7 @@ Page {
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "这一天没有事件"
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.sp(15)
                     color: "#999999"
                 }
             }
@@ -401,7 +435,10 @@ Page {
 
         // The wheel can only be positioned once it has its size.
         onAboutToShow: yearWheel.currentIndex = yearSheet.pendingIndex
-        onOpened: yearWheel.positionViewAtIndex(yearSheet.pendingIndex, Tumbler.Center)
+        onOpened: {
+            yearWheel.positionViewAtIndex(yearSheet.pendingIndex, Tumbler.Center)
+            yearWheel.forceActiveFocus() // Up and Down turn it, Enter confirms
+        }
 
         ColumnLayout {
             anchors.fill: parent
@@ -413,25 +450,29 @@ Page {
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
                 AbstractButton {
+                    id: yearCancel
+                    Accessible.onPressAction: yearCancel.clicked()
                     Accessible.role: Accessible.Button
                     Accessible.name: "取消选择年份"
                     padding: 12
-                    contentItem: Text { text: "取消"; font.pixelSize: 16; color: "#999999" }
+                    contentItem: Text { text: "取消"; font.pixelSize: Theme.sp(16); color: "#999999" }
                     onClicked: yearSheet.close()
                 }
                 Text {
                     Layout.fillWidth: true
                     text: "选择年份"
-                    font.pixelSize: 17
+                    font.pixelSize: Theme.sp(17)
                     font.weight: Font.DemiBold
                     color: "#1A1A2E"
                     horizontalAlignment: Text.AlignHCenter
                 }
                 AbstractButton {
+                    id: yearConfirm
+                    Accessible.onPressAction: yearConfirm.clicked()
                     Accessible.role: Accessible.Button
                     Accessible.name: "确定选择的年份"
                     padding: 12
-                    contentItem: Text { text: "确定"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#2575FC" }
+                    contentItem: Text { text: "确定"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#2575FC" }
                     onClicked: {
                         yearSheet.close()
                         screenState.applyYearEntry(yearSheet.pendingIndex)
@@ -444,12 +485,22 @@ Page {
                 color: "#F0F0F0"
             }
 
-            Tumbler {
-                id: yearWheel
+            // The wheel as a screen reader sees it: a spin box of years (a
+            // Tumbler's own role does not reach the accessibility tree in Qt 6.4).
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Accessible.role: Accessible.List
-                Accessible.name: "年份滚轮"
+                Accessible.role: Accessible.SpinBox
+                Accessible.name: "选择年份 " + (screenState.yearEntries[yearWheel.currentIndex] ?? "")
+                Accessible.onIncreaseAction: if (yearWheel.currentIndex < yearWheel.count - 1) yearWheel.currentIndex += 1
+                Accessible.onDecreaseAction: if (yearWheel.currentIndex > 0) yearWheel.currentIndex -= 1
+            Tumbler {
+                id: yearWheel
+                anchors.fill: parent
+                Accessible.ignored: true
+                focus: true
+                Keys.onReturnPressed: yearConfirm.clicked()
+                Keys.onEnterPressed: yearConfirm.clicked()
                 clip: true
                 visibleItemCount: 5
                 wrap: false
@@ -475,13 +526,15 @@ Page {
                     required property int index
                     required property string modelData
                     text: modelData
-                    font.pixelSize: 22
+                    font.pixelSize: Theme.sp(22)
                     font.bold: index === yearWheel.currentIndex
                     color: index === yearWheel.currentIndex ? "#2575FC" : "#BBBBBB"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     opacity: 1.0 - Math.abs(Tumbler.displacement) / (yearWheel.visibleItemCount / 2 + 0.5)
+                    Accessible.ignored: true
                 }
+            }
             }
         }
     }
@@ -506,17 +559,18 @@ Page {
                 Text {
                     Layout.fillWidth: true
                     text: "选择月份"
-                    font.pixelSize: 17
+                    font.pixelSize: Theme.sp(17)
                     font.weight: Font.DemiBold
                     color: "#1A1A2E"
                     horizontalAlignment: Text.AlignHCenter
                 }
                 AbstractButton {
                     id: closeButton
+                    Accessible.onPressAction: closeButton.clicked()
                     Accessible.role: Accessible.Button
                     Accessible.name: "关闭月份选择"
                     padding: 12
-                    contentItem: Text { text: "关闭"; font.pixelSize: 16; color: "#2575FC" }
+                    contentItem: Text { text: "关闭"; font.pixelSize: Theme.sp(16); color: "#2575FC" }
                     onClicked: monthSheet.close()
                 }
             }
@@ -538,6 +592,7 @@ Page {
                     model: screenState.monthEntries
                     delegate: AbstractButton {
                         id: monthCell
+                        Accessible.onPressAction: monthCell.clicked()
                         required property int index
                         required property string modelData
                         readonly property bool current: index + 1 === screenState.focusedMonth
@@ -548,7 +603,7 @@ Page {
                         Layout.preferredHeight: monthGrid.cellWidth / 1.4
                         contentItem: Text {
                             text: monthCell.modelData
-                            font.pixelSize: 16
+                            font.pixelSize: Theme.sp(16)
                             font.bold: monthCell.current
                             color: monthCell.current ? "white" : "#333333"
                             horizontalAlignment: Text.AlignHCenter

@@ -196,6 +196,23 @@ void CalendarScreenState::onDaySelected(int day)
     loadDayEvents();
 }
 
+void CalendarScreenState::moveSelection(int days)
+{
+    // After a swipe the selection may lie in another month: keys start from the month shown.
+    const bool shown = m_selectedDay.year() == m_focusedDay.year() && m_selectedDay.month() == m_focusedDay.month();
+    const QDate from = shown ? m_selectedDay : QDate(m_focusedDay.year(), m_focusedDay.month(), 1);
+    const QDate to = shown ? from.addDays(days) : from;
+    if (!to.isValid() || to.year() < kFirstYear || to.year() > kLastYear)
+        return;
+    if (to.year() == m_focusedDay.year() && to.month() == m_focusedDay.month()) {
+        onDaySelected(to.day());
+        return;
+    }
+    changeMonth(QDate(to.year(), to.month(), 1), to);
+    emit monthStepped(to > from ? 1 : -1);
+    loadCalendarData();
+}
+
 void CalendarScreenState::onPageChanged(int delta)
 {
     const QDate focus = carriedDate(m_focusedDay.year(), m_focusedDay.month() + delta, 1);

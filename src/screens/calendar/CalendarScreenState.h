@@ -67,6 +67,9 @@ public:
 
     // A day of the shown month was tapped.
     Q_INVOKABLE void onDaySelected(int day);
+    // The arrow keys on the month grid: the selection moves by days (±1, ±7),
+    // into the neighbouring month when it leaves the one shown.
+    Q_INVOKABLE void moveSelection(int days);
     // The month view was swiped by delta months (±1).
     Q_INVOKABLE void onPageChanged(int delta);
     Q_INVOKABLE void previousMonth();

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Vantelo
 
 // A white rounded card with a light shadow and an optional semi-bold title line.
 Item {
@@ -37,7 +38,7 @@ Item {
             visible: card.title.length > 0
             Layout.fillWidth: true
             text: card.title
-            font.pixelSize: 16
+            font.pixelSize: Theme.sp(16)
             font.weight: Font.DemiBold
             color: "#1A1A2E"
         }

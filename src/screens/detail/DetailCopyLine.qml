@@ -36,7 +36,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: line.text
-            font.pixelSize: line.emphasized ? 20 : 15
+            font.pixelSize: Theme.sp(line.emphasized ? 20 : 15)
             font.weight: line.emphasized ? Font.DemiBold : Font.Normal
             color: line.emphasized ? "#1A1A2E" : "#333333"
             wrapMode: Text.Wrap

@@ -17,7 +17,7 @@ RowLayout {
         Layout.preferredWidth: 84
         Layout.alignment: Qt.AlignTop
         text: item.label
-        font.pixelSize: 14
+        font.pixelSize: Theme.sp(14)
         color: "#888888"
         wrapMode: Text.Wrap
     }
@@ -36,7 +36,7 @@ RowLayout {
             Text {
                 Layout.fillWidth: true
                 text: item.value
-                font.pixelSize: 14
+                font.pixelSize: Theme.sp(14)
                 color: "#333333"
                 wrapMode: Text.Wrap
             }

@@ -22,6 +22,8 @@ Page {
         Material.background: "white"
         Material.elevation: 0
         ToolButton {
+            id: backButton
+            Accessible.onPressAction: backButton.clicked()
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             contentItem: Icon { name: "arrow_back"; color: "black" }
@@ -32,7 +34,7 @@ Page {
         Label {
             anchors.centerIn: parent
             text: "事件详情"
-            font.pixelSize: 18
+            font.pixelSize: Theme.sp(18)
             font.weight: Font.DemiBold
             color: "black"
         }
@@ -132,7 +134,7 @@ Page {
                     spacing: 8
                     Text {
                         text: "事件通知记录"
-                        font.pixelSize: 16
+                        font.pixelSize: Theme.sp(16)
                         font.weight: Font.DemiBold
                         color: "#1A1A2E"
                     }
@@ -146,13 +148,14 @@ Page {
                             id: countLabel
                             anchors.centerIn: parent
                             text: screenState.recordCountText
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.sp(12)
                             color: "#9C27B0"
                         }
                     }
                     Item { Layout.fillWidth: true }
                     Button {
                         id: refreshButton
+                        Accessible.onPressAction: refreshButton.clicked()
                         flat: true
                         topInset: 0
                         bottomInset: 0
@@ -165,7 +168,7 @@ Page {
                         contentItem: Row {
                             spacing: 4
                             Icon { name: "refresh"; size: 18; color: "#9C27B0"; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "刷新"; font.pixelSize: 14; color: "#9C27B0"; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "刷新"; font.pixelSize: Theme.sp(14); color: "#9C27B0"; anchors.verticalCenter: parent.verticalCenter }
                         }
                         onClicked: screenState.loadRecords()
                     }
@@ -201,14 +204,14 @@ Page {
                         RowLayout {
                             spacing: 8
                             Icon { name: "error_outline"; size: 20; color: "#E53935" }
-                            Text { text: "加载提醒记录失败"; font.pixelSize: 14; color: "#C62828" }
+                            Text { text: "加载提醒记录失败"; font.pixelSize: Theme.sp(14); color: "#C62828" }
                         }
                         PrimaryButton {
                             Layout.fillWidth: true
                             implicitHeight: 40
                             text: "重新加载"
                             fill: "#9C27B0"
-                            font.pixelSize: 14
+                            font.pixelSize: Theme.sp(14)
                             Accessible.role: Accessible.Button
                             Accessible.name: "重新加载提醒记录"
                             onClicked: screenState.loadRecords()
@@ -223,8 +226,8 @@ Page {
                     bottomPadding: 12
                     spacing: 8
                     Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "inbox"; size: 48; color: "#CCCCCC" }
-                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无提醒记录"; font.pixelSize: 14; color: "#999999" }
-                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "触发提醒后会在此显示发送历史"; font.pixelSize: 12; color: "#BBBBBB" }
+                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无提醒记录"; font.pixelSize: Theme.sp(14); color: "#999999" }
+                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "触发提醒后会在此显示发送历史"; font.pixelSize: Theme.sp(12); color: "#BBBBBB" }
                 }
 
                 Column {

@@ -55,7 +55,7 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     text: entry.heading
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.sp(14)
                     font.weight: Font.DemiBold
                     color: "#333333"
                     elide: Text.ElideRight
@@ -69,7 +69,7 @@ Rectangle {
                         id: statusLabel
                         anchors.centerIn: parent
                         text: entry.statusText
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.sp(11)
                         color: entry.statusColor
                     }
                 }
@@ -78,7 +78,7 @@ Rectangle {
                 visible: entry.hasSummary
                 Layout.fillWidth: true
                 text: entry.summary
-                font.pixelSize: 13
+                font.pixelSize: Theme.sp(13)
                 color: "#555555"
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -87,8 +87,8 @@ Rectangle {
             Flow {
                 Layout.fillWidth: true
                 spacing: 10
-                Text { text: entry.timingText; font.pixelSize: 12; color: "#888888" }
-                Text { visible: entry.orderText.length > 0; text: entry.orderText; font.pixelSize: 12; color: "#888888" }
+                Text { text: entry.timingText; font.pixelSize: Theme.sp(12); color: "#888888" }
+                Text { visible: entry.orderText.length > 0; text: entry.orderText; font.pixelSize: Theme.sp(12); color: "#888888" }
             }
         }
     }

@@ -17,7 +17,7 @@ TapButton {
             anchors.centerIn: parent
             spacing: 4
             Icon { name: "add"; size: 18; color: "#2576FB" }
-            Text { text: control.text; font.pixelSize: 14; font.bold: true; color: "#2576FB" }
+            Text { text: control.text; font.pixelSize: Theme.sp(14); font.bold: true; color: "#2576FB" }
         }
     }
 }

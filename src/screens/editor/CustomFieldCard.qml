@@ -48,7 +48,7 @@ Rectangle {
         anchors.rightMargin: 48
         spacing: 8
 
-        Text { text: "信息名"; font.pixelSize: 13; color: "#888888" }
+        Text { text: "信息名"; font.pixelSize: Theme.sp(13); color: "#888888" }
         EditorTextField {
             id: nameField
             Layout.fillWidth: true
@@ -58,7 +58,7 @@ Rectangle {
             Component.onCompleted: text = card.fieldKey
             onEdited: value => card.formState.updateCustomField(card.fieldId, "key", value)
         }
-        Text { text: "信息值"; font.pixelSize: 13; color: "#888888" }
+        Text { text: "信息值"; font.pixelSize: Theme.sp(13); color: "#888888" }
         EditorTextField {
             Layout.fillWidth: true
             fieldHeight: 44

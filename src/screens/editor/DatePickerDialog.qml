@@ -68,7 +68,7 @@ Popup {
                 Text {
                     Layout.fillWidth: true
                     text: "选择日期"
-                    font.pixelSize: 18
+                    font.pixelSize: Theme.sp(18)
                     font.bold: true
                     color: "#333333"
                 }
@@ -103,6 +103,7 @@ Popup {
                         onActivated: index => picker.chooseYearIndex(index)
                         delegate: ItemDelegate {
                             id: yearItem
+                            Accessible.onPressAction: yearItem.clicked()
                             required property string modelData
                             required property int index
                             width: ListView.view ? ListView.view.width : yearBox.width
@@ -111,7 +112,7 @@ Popup {
                             Accessible.name: yearItem.modelData
                             contentItem: Text {
                                 text: yearItem.modelData
-                                font.pixelSize: 15
+                                font.pixelSize: Theme.sp(15)
                                 font.bold: yearBox.currentIndex === yearItem.index
                                 color: yearBox.currentIndex === yearItem.index ? "#2576FB" : "#333333"
                                 verticalAlignment: Text.AlignVCenter
@@ -134,6 +135,7 @@ Popup {
                         onActivated: index => picker.chooseMonth(index + 1)
                         delegate: ItemDelegate {
                             id: monthItem
+                            Accessible.onPressAction: monthItem.clicked()
                             required property string modelData
                             required property int index
                             width: ListView.view ? ListView.view.width : monthBox.width
@@ -142,7 +144,7 @@ Popup {
                             Accessible.name: monthItem.modelData
                             contentItem: Text {
                                 text: monthItem.modelData
-                                font.pixelSize: 15
+                                font.pixelSize: Theme.sp(15)
                                 font.bold: monthBox.currentIndex === monthItem.index
                                 color: monthBox.currentIndex === monthItem.index ? "#2576FB" : "#333333"
                                 verticalAlignment: Text.AlignVCenter
@@ -166,7 +168,7 @@ Popup {
                         Layout.preferredWidth: 1
                         horizontalAlignment: Text.AlignHCenter
                         text: modelData
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.sp(13)
                         color: "#999999"
                     }
                 }
@@ -199,7 +201,7 @@ Popup {
                             visible: cell.modelData.day > 0
                             anchors.centerIn: parent
                             text: cell.modelData.day
-                            font.pixelSize: 15
+                            font.pixelSize: Theme.sp(15)
                             font.bold: cell.modelData.selected || cell.modelData.today
                             color: cell.modelData.selected ? "white" : "#333333"
                         }
@@ -228,7 +230,7 @@ Popup {
                     radius: 20
                     contentItem: Text {
                         text: "取消"
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.sp(15)
                         color: "#666666"
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -245,7 +247,7 @@ Popup {
                     fill: enabled ? "#2576FB" : "#D0D0D0"
                     contentItem: Text {
                         text: "确定"
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.sp(15)
                         font.bold: true
                         color: "white"
                         horizontalAlignment: Text.AlignHCenter

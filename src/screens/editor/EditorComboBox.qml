@@ -20,10 +20,11 @@ ComboBox {
     bottomInset: 0
     leftPadding: 14
     rightPadding: 40
-    font.pixelSize: 15
+    font.pixelSize: Theme.sp(15)
     Accessible.role: Accessible.ComboBox
     Accessible.name: control.accessibleName + "：" + control.displayText
     Keys.onReturnPressed: control.popup.open()
+    Accessible.onPressAction: control.popup.open()
 
     contentItem: Row {
         spacing: 8
@@ -57,6 +58,7 @@ ComboBox {
     }
     delegate: ItemDelegate {
         id: item
+        Accessible.onPressAction: item.clicked()
         required property var modelData
         required property int index
         width: ListView.view ? ListView.view.width : control.width
@@ -75,7 +77,7 @@ ComboBox {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: item.modelData.label
-                font.pixelSize: 15
+                font.pixelSize: Theme.sp(15)
                 font.bold: control.currentIndex === item.index
                 color: control.currentIndex === item.index ? "#2576FB" : "#333333"
             }

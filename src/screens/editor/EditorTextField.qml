@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantelo
 
 // A rounded text field of the event form with its validator message underneath.
 // The text is the field's own: the owner gives the starting text and hears every edit.
@@ -29,7 +30,7 @@ ColumnLayout {
         topPadding: 0
         bottomPadding: 0
         verticalAlignment: TextInput.AlignVCenter
-        font.pixelSize: 15
+        font.pixelSize: Theme.sp(15)
         color: "#333333"
         placeholderTextColor: "#9E9E9E"
         selectByMouse: true
@@ -49,6 +50,6 @@ ColumnLayout {
         Layout.leftMargin: 12
         text: root.errorText
         color: "#D32F2F"
-        font.pixelSize: 12
+        font.pixelSize: Theme.sp(12)
     }
 }

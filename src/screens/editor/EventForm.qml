@@ -39,6 +39,11 @@ Page {
         function onDatePickerRequested() { datePicker.openForForm() }
     }
 
+
+    // Enter anywhere in the form saves the event, as the button would, when it can be pressed.
+    Keys.onReturnPressed: if (submit.enabled) submit.clicked()
+    Keys.onEnterPressed: if (submit.enabled) submit.clicked()
+
     background: Rectangle { color: Theme.pageBackground }
 
     header: ToolBar {
@@ -46,6 +51,8 @@ Page {
         Material.elevation: 0
         background: Rectangle { color: "white" }
         ToolButton {
+            id: backButton
+            Accessible.onPressAction: backButton.clicked()
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             Accessible.name: "返回"
@@ -55,7 +62,7 @@ Page {
         Label {
             anchors.centerIn: parent
             text: page.formState.screenTitle
-            font.pixelSize: 18
+            font.pixelSize: Theme.sp(18)
             font.bold: true
             color: "#333333"
         }
@@ -140,7 +147,7 @@ Page {
                                 onClicked: page.formState.dateType = toggle.modelData.type
                                 contentItem: Text {
                                     text: toggle.modelData.label
-                                    font.pixelSize: 15
+                                    font.pixelSize: Theme.sp(15)
                                     font.bold: toggle.chosen
                                     color: toggle.chosen ? "white" : "#333333"
                                     horizontalAlignment: Text.AlignHCenter
@@ -164,7 +171,7 @@ Page {
                                 anchors.leftMargin: 14
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: page.formState.dateText.length > 0 ? page.formState.dateText : "请选择日期"
-                                font.pixelSize: 15
+                                font.pixelSize: Theme.sp(15)
                                 color: page.formState.dateText.length > 0 ? "#333333" : "#9E9E9E"
                             }
                             Icon {
@@ -190,7 +197,7 @@ Page {
                         visible: page.formState.repeatType === "CUSTOM"
                         Layout.fillWidth: true
                         spacing: 10
-                        Text { text: "每隔："; font.pixelSize: 15; color: "#333333" }
+                        Text { text: "每隔："; font.pixelSize: Theme.sp(15); color: "#333333" }
                         StepButton {
                             iconName: "remove"
                             enabled: page.formState.repeatInterval > 1
@@ -201,7 +208,7 @@ Page {
                             Layout.minimumWidth: 28
                             horizontalAlignment: Text.AlignHCenter
                             text: page.formState.repeatInterval
-                            font.pixelSize: 16
+                            font.pixelSize: Theme.sp(16)
                             font.bold: true
                             color: "#333333"
                             Accessible.role: Accessible.StaticText
@@ -227,7 +234,7 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                Text { text: "提醒配置"; font.pixelSize: 17; font.bold: true; color: "#333333"; Layout.fillWidth: true }
+                Text { text: "提醒配置"; font.pixelSize: Theme.sp(17); font.bold: true; color: "#333333"; Layout.fillWidth: true }
                 ActionButton {
                     visible: page.formState.reminderCount === 0
                     text: "添加提醒"
@@ -237,7 +244,7 @@ Page {
             Text {
                 visible: page.formState.reminderCount === 0
                 text: "还没有提醒，添加后将按时通知您"
-                font.pixelSize: 13
+                font.pixelSize: Theme.sp(13)
                 color: "#9E9E9E"
             }
             Repeater {
@@ -259,7 +266,7 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                Text { text: "自定义信息"; font.pixelSize: 17; font.bold: true; color: "#333333"; Layout.fillWidth: true }
+                Text { text: "自定义信息"; font.pixelSize: Theme.sp(17); font.bold: true; color: "#333333"; Layout.fillWidth: true }
                 ActionButton {
                     visible: page.formState.customFieldCount === 0
                     text: "添加信息"
@@ -304,7 +311,7 @@ Page {
                         bottomInset: 0
                         padding: 12
                         wrapMode: TextEdit.Wrap
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.sp(15)
                         color: "#333333"
                         placeholderText: "请输入事件描述（可选）"
                         placeholderTextColor: "#9E9E9E"

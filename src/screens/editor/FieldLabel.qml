@@ -1,8 +1,9 @@
 import QtQuick
+import Vantelo
 
 // The bold name above a row of the form.
 Text {
-    font.pixelSize: 15
+    font.pixelSize: Theme.sp(15)
     font.bold: true
     color: "#333333"
 }

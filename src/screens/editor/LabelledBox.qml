@@ -1,4 +1,5 @@
 import QtQuick
+import Vantelo
 
 // A drop-down with its name on the top edge of the box, as outlined inputs show it.
 Item {
@@ -23,7 +24,7 @@ Item {
             id: caption
             anchors.centerIn: parent
             text: box.label
-            font.pixelSize: 12
+            font.pixelSize: Theme.sp(12)
             color: "#2576FB"
         }
     }

@@ -54,7 +54,7 @@ Rectangle {
 
         Text {
             text: "提醒 " + card.reminderOrder
-            font.pixelSize: 14
+            font.pixelSize: Theme.sp(14)
             font.bold: true
             color: "#333333"
         }
@@ -62,7 +62,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            Text { text: "提前"; font.pixelSize: 14; color: "#888888" }
+            Text { text: "提前"; font.pixelSize: Theme.sp(14); color: "#888888" }
             StepButton {
                 iconName: "remove"
                 enabled: card.reminderDays > 0
@@ -73,7 +73,7 @@ Rectangle {
                 Layout.minimumWidth: 44
                 horizontalAlignment: Text.AlignHCenter
                 text: card.daysText
-                font.pixelSize: 15
+                font.pixelSize: Theme.sp(15)
                 font.bold: true
                 color: "#333333"
                 Accessible.role: Accessible.StaticText
@@ -84,13 +84,13 @@ Rectangle {
                 Accessible.name: "提醒" + card.reminderOrder + "提前天数加一"
                 onClicked: card.formState.changeReminderDays(card.ruleId, 1)
             }
-            Text { text: "0天为当天"; font.pixelSize: 12; color: "#B0B0B0" }
+            Text { text: "0天为当天"; font.pixelSize: Theme.sp(12); color: "#B0B0B0" }
         }
 
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            Text { text: "提醒时间"; font.pixelSize: 14; color: "#888888" }
+            Text { text: "提醒时间"; font.pixelSize: Theme.sp(14); color: "#888888" }
             TapButton {
                 Layout.fillWidth: true
                 implicitHeight: 40
@@ -105,7 +105,7 @@ Rectangle {
                         anchors.leftMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
                         text: card.reminderTime
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.sp(15)
                         color: "#333333"
                     }
                     Icon {
@@ -120,7 +120,7 @@ Rectangle {
             }
         }
 
-        Text { text: "通知方式"; font.pixelSize: 14; color: "#888888" }
+        Text { text: "通知方式"; font.pixelSize: Theme.sp(14); color: "#888888" }
         RowLayout {
             Layout.fillWidth: true
             Layout.rightMargin: -32 // the chips use the width under the delete icon too
@@ -156,7 +156,7 @@ Rectangle {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: chip.modelData.label
-                                font.pixelSize: 13
+                                font.pixelSize: Theme.sp(13)
                                 font.bold: chip.chosen
                                 color: chip.chosen ? "white" : "#333333"
                             }

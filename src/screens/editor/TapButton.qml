@@ -14,6 +14,9 @@ AbstractButton {
     padding: 0
     Accessible.role: Accessible.Button
     Accessible.name: control.text
+    // A screen reader's press (or toggle, on the check-box-like chips) is a tap.
+    Accessible.onPressAction: control.clicked()
+    Accessible.onToggleAction: control.clicked()
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 

@@ -50,28 +50,44 @@ Popup {
         hours.forceActiveFocus()
     }
 
-    component Wheel: Tumbler {
+    // A wheel as a screen reader sees it: a spin box whose increase and
+    // decrease turn the wheel. (Qt 6.4 reports a Tumbler's own role as a
+    // plain pane whatever is set, so the wrapper carries it.)
+    component Wheel: FocusScope {
         id: wheel
         property string unitName
+        property alias model: tumbler.model
+        property alias currentIndex: tumbler.currentIndex
+        function positionViewAtIndex(index: int, mode: int): void { tumbler.positionViewAtIndex(index, mode) }
+        function turn(by: int): void { tumbler.currentIndex = (tumbler.currentIndex + by + tumbler.count) % tumbler.count }
         implicitWidth: 80
         implicitHeight: 200
-        visibleItemCount: 5
-        wrap: true
         Accessible.role: Accessible.SpinBox
-        Accessible.name: wheel.unitName + " " + wheel.currentIndex
+        Accessible.name: wheel.unitName + " " + tumbler.currentIndex
+        Accessible.onIncreaseAction: wheel.turn(1)
+        Accessible.onDecreaseAction: wheel.turn(-1)
         Keys.onReturnPressed: dialog.confirm()
         Keys.onEnterPressed: dialog.confirm()
-        delegate: Component {
-            Text {
-                id: number
-                required property int index
-                text: number.index < 10 ? "0" + number.index : number.index
-                font.pixelSize: number.index === wheel.currentIndex ? 26 : 20
-                font.bold: number.index === wheel.currentIndex
-                color: number.index === wheel.currentIndex ? "#2576FB" : "#999999"
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+        Tumbler {
+            id: tumbler
+            anchors.fill: parent
+            focus: true
+            visibleItemCount: 5
+            wrap: true
+            Accessible.ignored: true
+            delegate: Component {
+                Text {
+                    id: number
+                    required property int index
+                    text: number.index < 10 ? "0" + number.index : number.index
+                    font.pixelSize: Theme.sp(number.index === tumbler.currentIndex ? 26 : 20)
+                    font.bold: number.index === tumbler.currentIndex
+                    color: number.index === tumbler.currentIndex ? "#2576FB" : "#999999"
+                    opacity: 1.0 - Math.abs(Tumbler.displacement) / (tumbler.visibleItemCount / 2)
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.ignored: true
+                }
             }
         }
         Rectangle {
@@ -93,7 +109,7 @@ Popup {
             Layout.leftMargin: 20
             Layout.topMargin: 18
             text: "选择时间"
-            font.pixelSize: 18
+            font.pixelSize: Theme.sp(18)
             font.bold: true
             color: "#333333"
         }
@@ -114,7 +130,7 @@ Popup {
                 anchors.centerIn: parent
                 spacing: 12
                 Wheel { id: hours; unitName: "小时"; model: 24; KeyNavigation.tab: minutes }
-                Text { text: ":"; font.pixelSize: 26; font.bold: true; color: "#2576FB" }
+                Text { text: ":"; font.pixelSize: Theme.sp(26); font.bold: true; color: "#2576FB" }
                 Wheel { id: minutes; unitName: "分钟"; model: 60; KeyNavigation.tab: hours }
             }
         }
@@ -133,7 +149,7 @@ Popup {
                 radius: 20
                 contentItem: Text {
                     text: "取消"
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.sp(15)
                     color: "#666666"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -148,7 +164,7 @@ Popup {
                 fill: "#2576FB"
                 contentItem: Text {
                     text: "确定"
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.sp(15)
                     font.bold: true
                     color: "white"
                     horizontalAlignment: Text.AlignHCenter

@@ -16,6 +16,11 @@ Page {
         }
     }
 
+
+    // Enter anywhere in the form sends the feedback, as the button would, when it can be pressed.
+    Keys.onReturnPressed: if (submitButton.enabled) submitButton.clicked()
+    Keys.onEnterPressed: if (submitButton.enabled) submitButton.clicked()
+
     background: Rectangle { color: "#F5F5F5" }
 
     header: Rectangle {
@@ -30,7 +35,7 @@ Page {
             Text {
                 Layout.fillWidth: true
                 text: "我要反馈"
-                font.pixelSize: 18
+                font.pixelSize: Theme.sp(18)
                 font.bold: true
                 color: "#333333"
                 Accessible.role: Accessible.Heading
@@ -54,7 +59,7 @@ Page {
             width: flick.width - 40
             spacing: 0
 
-            Text { text: "反馈类型"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#333333" }
+            Text { text: "反馈类型"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
             ListView {
                 id: typeRow
                 Layout.fillWidth: true
@@ -67,6 +72,7 @@ Page {
                 model: screenState.types
                 delegate: AbstractButton {
                     id: tile
+                    Accessible.onPressAction: tile.clicked()
                     required property var modelData
                     readonly property bool selected: screenState.selectedType === modelData.key
                     readonly property color tint: modelData.color
@@ -97,7 +103,7 @@ Page {
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: tile.modelData.label
-                            font.pixelSize: 13
+                            font.pixelSize: Theme.sp(13)
                             font.weight: tile.selected ? Font.DemiBold : Font.Normal
                             color: tile.selected ? tile.tint : "#666666"
                             Behavior on color { ColorAnimation { duration: 200 } }
@@ -109,8 +115,8 @@ Page {
             Row {
                 Layout.topMargin: 24
                 spacing: 2
-                Text { text: "反馈内容"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#333333" }
-                Text { text: "*"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#F44336" }
+                Text { text: "反馈内容"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
+                Text { text: "*"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#F44336" }
             }
             Rectangle {
                 Layout.fillWidth: true
@@ -130,7 +136,7 @@ Page {
                     // Up to eight lines high, then it scrolls inside.
                     implicitHeight: Math.min(Math.max(contentHeight, 4 * 22) , 8 * 22) + topPadding + bottomPadding
                     wrapMode: TextEdit.Wrap
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.sp(15)
                     color: "#333333"
                     // The hint wraps like the text would, so it is drawn here.
                     background: Text {
@@ -163,7 +169,7 @@ Page {
                     anchors.bottom: parent.bottom
                     anchors.margins: 10
                     text: screenState.counterText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.sp(12)
                     color: screenState.counterWarning ? "#F44336" : "#999999"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "已输入" + screenState.counterText + "字"
@@ -174,12 +180,12 @@ Page {
                 Layout.leftMargin: 4
                 visible: screenState.contentError !== ""
                 text: screenState.contentError
-                font.pixelSize: 12
+                font.pixelSize: Theme.sp(12)
                 color: "#D32F2F"
             }
 
-            Text { Layout.topMargin: 24; text: "联系方式（选填）"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#333333" }
-            Text { Layout.topMargin: 4; text: "方便我们跟进反馈进展"; font.pixelSize: 13; color: "#999999" }
+            Text { Layout.topMargin: 24; text: "联系方式（选填）"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
+            Text { Layout.topMargin: 4; text: "方便我们跟进反馈进展"; font.pixelSize: Theme.sp(13); color: "#999999" }
             TextField {
                 id: contactField
                 Layout.fillWidth: true
@@ -187,7 +193,7 @@ Page {
                 Layout.preferredHeight: 52
                 leftPadding: 14
                 rightPadding: 14
-                font.pixelSize: 15
+                font.pixelSize: Theme.sp(15)
                 color: "#333333"
                 placeholderText: "手机号 / 邮箱"
                 placeholderTextColor: "#9E9E9E"
@@ -196,7 +202,6 @@ Page {
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "联系方式（选填）"
                 onTextChanged: screenState.contact = text
-                onAccepted: screenState.submit()
                 background: Rectangle {
                     radius: 12
                     color: "white"
@@ -206,6 +211,7 @@ Page {
             }
 
             PrimaryButton {
+                id: submitButton
                 objectName: "submitFeedback"
                 Layout.fillWidth: true
                 Layout.topMargin: 32
@@ -234,19 +240,19 @@ Page {
                     RowLayout {
                         spacing: 6
                         Icon { name: "tips_and_updates"; size: 18; color: "#9C27B0" }
-                        Text { text: "温馨提示"; font.pixelSize: 14; font.weight: Font.DemiBold; color: "#9C27B0" }
+                        Text { text: "温馨提示"; font.pixelSize: Theme.sp(14); font.weight: Font.DemiBold; color: "#9C27B0" }
                     }
                     Text {
                         Layout.fillWidth: true
                         text: "• 请尽量详细描述问题，包括操作步骤、预期结果等"
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.sp(13)
                         color: "#666666"
                         wrapMode: Text.Wrap
                     }
                     Text {
                         Layout.fillWidth: true
                         text: "• Bug 反馈建议附带设备型号和系统版本"
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.sp(13)
                         color: "#666666"
                         wrapMode: Text.Wrap
                     }

@@ -40,11 +40,28 @@ Page {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: screenState.categoryChips
+            // One Tab stop for the chips; Left and Right choose the neighbouring category.
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+            Accessible.role: Accessible.List
+            Accessible.name: "事件分类筛选"
+            function step(by: int): void {
+                const chipList = screenState.categoryChips
+                const at = chipList.findIndex(chip => chip.id === screenState.selectedCategory)
+                const next = Math.max(0, Math.min(chipList.length - 1, at + by))
+                if (next !== at) {
+                    screenState.onCategoryChanged(chipList[next].id)
+                    chips.positionViewAtIndex(next, ListView.Contain)
+                }
+            }
+            Keys.onLeftPressed: chips.step(-1)
+            Keys.onRightPressed: chips.step(1)
             delegate: FilterChip {
                 required property var modelData
                 label: modelData.label
                 chipColor: modelData.color
                 selected: screenState.selectedCategory === modelData.id
+                keyboardFocus: selected && chips.activeFocus
                 onTapped: screenState.onCategoryChanged(modelData.id)
             }
         }
@@ -58,6 +75,24 @@ Page {
             bottomMargin: 96
             boundsBehavior: Flickable.DragAndOvershootBounds
             model: screenState.model
+            // The keyboard walks the cards: Up and Down move, Enter opens,
+            // F2 edits, Delete asks to delete the current event.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            Accessible.role: Accessible.List
+            Accessible.name: "事件列表"
+            function currentEventId(): var {
+                return list.currentItem ? list.currentItem.eventId : undefined
+            }
+            Keys.onReturnPressed: if (list.currentEventId() !== undefined) screenState.showEventDetail(list.currentEventId())
+            Keys.onEnterPressed: if (list.currentEventId() !== undefined) screenState.showEventDetail(list.currentEventId())
+            Keys.onDeletePressed: if (list.currentEventId() !== undefined) screenState.requestDelete(list.currentEventId())
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_F2 && list.currentEventId() !== undefined) {
+                    screenState.editEvent(list.currentEventId())
+                    event.accepted = true
+                }
+            }
             onContentYChanged: screenState.onScroll(contentY - originY, Math.max(0, contentHeight + bottomMargin - height))
 
             delegate: DelegateChooser {
@@ -90,7 +125,7 @@ Page {
                                     Accessible.name: "搜索事件名"
                                     placeholderText: "搜索事件名"
                                     placeholderTextColor: "#9E9E9E"
-                                    font.pixelSize: 15
+                                    font.pixelSize: Theme.sp(15)
                                     background: Item {}
                                     topPadding: 0
                                     bottomPadding: 0
@@ -122,7 +157,7 @@ Page {
                         topPadding: 80
                         spacing: 12
                         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 56; color: "#F44336" }
-                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "加载失败，请重试"; color: "#666666"; font.pixelSize: 15 }
+                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "加载失败，请重试"; color: "#666666"; font.pixelSize: Theme.sp(15) }
                     }
                 }
                 DelegateChoice {
@@ -132,7 +167,7 @@ Page {
                         topPadding: 80
                         spacing: 12
                         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "event_note"; size: 56; color: "#BBBBBB" }
-                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无相关事件"; color: "#999999"; font.pixelSize: 15 }
+                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无相关事件"; color: "#999999"; font.pixelSize: Theme.sp(15) }
                     }
                 }
                 DelegateChoice {
@@ -167,6 +202,7 @@ Page {
                             categoryColor: row.categoryColor
                             categoryLightColor: row.categoryLightColor
                             completed: row.completed
+                            keyboardFocus: row.ListView.isCurrentItem && list.activeFocus
                             onOpened: screenState.showEventDetail(row.eventId)
                             onEditRequested: screenState.editEvent(row.eventId)
                             onDeleteRequested: screenState.requestDelete(row.eventId)
@@ -182,7 +218,7 @@ Page {
                             anchors.centerIn: parent
                             spacing: 8
                             BusyIndicator { width: 20; height: 20; running: true; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "正在加载更多..."; color: "#999999"; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "正在加载更多..."; color: "#999999"; font.pixelSize: Theme.sp(13); anchors.verticalCenter: parent.verticalCenter }
                         }
                     }
                 }
@@ -191,7 +227,7 @@ Page {
                     delegate: Item {
                         width: ListView.view.width
                         implicitHeight: 40
-                        Text { anchors.centerIn: parent; text: "没有更多了"; color: "#999999"; font.pixelSize: 13 }
+                        Text { anchors.centerIn: parent; text: "没有更多了"; color: "#999999"; font.pixelSize: Theme.sp(13) }
                     }
                 }
             }

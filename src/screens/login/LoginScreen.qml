@@ -8,6 +8,10 @@ Page {
 
     LoginScreenState { id: screenState }
 
+    // Enter anywhere in the form signs in, as the button would, when it can be pressed.
+    Keys.onReturnPressed: if (loginButton.enabled) loginButton.clicked()
+    Keys.onEnterPressed: if (loginButton.enabled) loginButton.clicked()
+
     background: Rectangle { color: "white" }
 
     Flickable {
@@ -75,6 +79,7 @@ Page {
                         onLinkTapped: title => termsDialog.openDocument(title)
                     }
                     PrimaryButton {
+                        id: loginButton
                         Layout.fillWidth: true
                         text: "登 录"
                         busy: screenState.loading
@@ -88,7 +93,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 20
                 spacing: 0
-                Text { text: "还没有账号？"; color: "#808080"; font.pixelSize: 14 }
+                Text { text: "还没有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
                 TextLinkButton {
                     text: "立即注册"
                     font.bold: true

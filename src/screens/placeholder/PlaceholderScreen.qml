@@ -16,6 +16,8 @@ Page {
         implicitHeight: 56
         background: Rectangle { color: "white" }
         ToolButton {
+            id: backButton
+            Accessible.onPressAction: backButton.clicked()
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             contentItem: Icon { name: "arrow_back"; color: "black" }
@@ -24,7 +26,7 @@ Page {
         Label {
             anchors.centerIn: parent
             text: page.title
-            font.pixelSize: 18
+            font.pixelSize: Theme.sp(18)
             font.bold: true
             color: "black"
         }
@@ -33,7 +35,7 @@ Page {
         anchors.centerIn: parent
         visible: !page.showBack
         text: page.title
-        font.pixelSize: 20
+        font.pixelSize: Theme.sp(20)
         color: "#666666"
     }
 }

@@ -26,6 +26,8 @@ Page {
         implicitHeight: 56
         background: Rectangle { color: "#667EEA" }
         ToolButton {
+            id: backButton
+            Accessible.onPressAction: backButton.clicked()
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             contentItem: Icon { name: "arrow_back"; color: "white" }
@@ -37,7 +39,7 @@ Page {
             anchors.centerIn: parent
             text: screenState.title
             color: "white"
-            font.pixelSize: 18
+            font.pixelSize: Theme.sp(18)
             font.bold: true
         }
     }
@@ -61,7 +63,7 @@ Page {
             RowLayout {
                 spacing: 8
                 Icon { name: card.iconName; size: 22; color: "#667EEA" }
-                Text { text: card.heading; color: "#1A1A2E"; font.pixelSize: 17; font.bold: true }
+                Text { text: card.heading; color: "#1A1A2E"; font.pixelSize: Theme.sp(17); font.bold: true }
             }
             ColumnLayout {
                 id: cardBody
@@ -73,7 +75,7 @@ Page {
 
     component FieldLabel: Text {
         color: "#374151"
-        font.pixelSize: 14
+        font.pixelSize: Theme.sp(14)
         font.weight: Font.Medium
     }
 
@@ -234,17 +236,18 @@ Page {
                     RowLayout {
                         spacing: 8
                         Icon { name: "delete_outline"; size: 22; color: "#E53935" }
-                        Text { text: "注销账号"; color: "#E53935"; font.pixelSize: 17; font.bold: true }
+                        Text { text: "注销账号"; color: "#E53935"; font.pixelSize: Theme.sp(17); font.bold: true }
                     }
                     Text {
                         Layout.fillWidth: true
                         text: "注销后账号及全部数据将被永久删除且无法恢复。"
                         color: "#6B7280"
-                        font.pixelSize: 14
+                        font.pixelSize: Theme.sp(14)
                         wrapMode: Text.Wrap
                     }
                     Button {
                         id: deleteButton
+                        Accessible.onPressAction: deleteButton.clicked()
                         Layout.fillWidth: true
                         Layout.preferredHeight: 48
                         implicitHeight: 48
@@ -253,7 +256,7 @@ Page {
                         leftInset: 0
                         rightInset: 0
                         text: "永久注销账号"
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.sp(15)
                         font.capitalization: Font.MixedCase
                         enabled: !screenState.loading
                         Accessible.role: Accessible.Button
@@ -307,7 +310,7 @@ Page {
                       + "• 账号信息（手机号、邮箱）\n• 所有生日/事件提醒\n• 短信与电话通知记录\n• 反馈记录\n\n"
                       + "此操作无法撤销，请谨慎操作。"
                 color: "#4B5563"
-                font.pixelSize: 15
+                font.pixelSize: Theme.sp(15)
                 lineHeight: 1.25
                 wrapMode: Text.Wrap
             }
@@ -354,7 +357,7 @@ Page {
                 rightPadding: 14
                 verticalAlignment: TextInput.AlignVCenter
                 placeholderText: "请输入：注销"
-                font.pixelSize: 15
+                font.pixelSize: Theme.sp(15)
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "输入注销以确认"
                 onAccepted: screenState.answerWordConfirmation(true, wordField.text)

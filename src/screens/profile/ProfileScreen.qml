@@ -42,7 +42,7 @@ Page {
             Layout.fillWidth: true
             text: infoRow.text
             color: "#4B5563"
-            font.pixelSize: 14
+            font.pixelSize: Theme.sp(14)
             elide: Text.ElideRight
         }
     }
@@ -57,8 +57,8 @@ Page {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Text { Layout.fillWidth: true; text: balanceRow.label; color: "#6B7280"; font.pixelSize: 14 }
-            Text { Layout.fillWidth: true; text: balanceRow.value; color: "#1A1A2E"; font.pixelSize: 22; font.bold: true }
+            Text { Layout.fillWidth: true; text: balanceRow.label; color: "#6B7280"; font.pixelSize: Theme.sp(14) }
+            Text { Layout.fillWidth: true; text: balanceRow.value; color: "#1A1A2E"; font.pixelSize: Theme.sp(22); font.bold: true }
         }
         PillButton {
             text: "充值"
@@ -100,7 +100,7 @@ Page {
                             Layout.fillWidth: true
                             text: screenState.displayName
                             color: "#1A1A2E"
-                            font.pixelSize: 22
+                            font.pixelSize: Theme.sp(22)
                             font.bold: true
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -187,13 +187,13 @@ Page {
                     Layout.alignment: Qt.AlignHCenter
                     text: screenState.versionText
                     color: "#9CA3AF"
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.sp(13)
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: screenState.companyName
                     color: "#B0B5BD"
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.sp(12)
                 }
                 DialogButton {
                     Layout.fillWidth: true
@@ -202,7 +202,7 @@ Page {
                     text: "退出登录"
                     fill: "#FFEFEE"
                     textColor: "#E84C3D"
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.sp(16)
                     onClicked: logoutDialog.open()
                 }
             }
@@ -219,21 +219,21 @@ Page {
                 Layout.fillWidth: true
                 text: "直接粘贴发给微信、QQ 好友即可！"
                 color: "#333333"
-                font.pixelSize: 15
+                font.pixelSize: Theme.sp(15)
                 wrapMode: Text.Wrap
             },
             Text {
                 Layout.fillWidth: true
                 text: "好友通过你的链接注册后，你们双方都能获得："
                 color: "#333333"
-                font.pixelSize: 15
+                font.pixelSize: Theme.sp(15)
                 wrapMode: Text.Wrap
             },
             Text {
                 Layout.fillWidth: true
                 text: "• 1年VIP会员\n• 10条短信提醒额度\n• 10分钟电话提醒额度"
                 color: "#666666"
-                font.pixelSize: 14
+                font.pixelSize: Theme.sp(14)
                 lineHeight: 1.3
             }
         ]
@@ -253,7 +253,7 @@ Page {
                 Layout.fillWidth: true
                 text: "确定要退出登录吗？"
                 color: "#4B5563"
-                font.pixelSize: 15
+                font.pixelSize: Theme.sp(15)
                 wrapMode: Text.Wrap
             }
         ]

@@ -28,7 +28,7 @@ RecordsPage {
                     leftPadding: 16
                     rightPadding: 16
                     text: modelData.label
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.sp(14)
                     font.bold: selected
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: "筛选：" + modelData.label
@@ -70,7 +70,7 @@ RecordsPage {
             anchors.centerIn: parent
             visible: row.kind === PagedList.LoadingMoreRow
             text: "加载中..."
-            font.pixelSize: 13
+            font.pixelSize: Theme.sp(13)
             color: "#999999"
         }
 
@@ -82,7 +82,7 @@ RecordsPage {
             implicitHeight: tagText.implicitHeight + 4
             radius: 4
             color: Qt.rgba(tint.r, tint.g, tint.b, 0.12)
-            Text { id: tagText; anchors.centerIn: parent; text: tag.label; font.pixelSize: 11; color: tag.tint }
+            Text { id: tagText; anchors.centerIn: parent; text: tag.label; font.pixelSize: Theme.sp(11); color: tag.tint }
         }
 
         CardShadow { anchors.fill: card; visible: card.visible; radius: card.radius }
@@ -115,18 +115,18 @@ RecordsPage {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 6
-                        Text { text: row.kindTitle; font.pixelSize: 15; font.bold: true; color: "#333333" }
+                        Text { text: row.kindTitle; font.pixelSize: Theme.sp(15); font.bold: true; color: "#333333" }
                         Tag { label: row.sourceTag; tint: row.sourceColor }
                         Tag { visible: row.sandbox; label: "沙盒"; tint: "#999999" }
                         Item { Layout.fillWidth: true }
                     }
-                    Text { Layout.fillWidth: true; text: row.dateText; font.pixelSize: 12; color: "#999999" }
+                    Text { Layout.fillWidth: true; text: row.dateText; font.pixelSize: Theme.sp(12); color: "#999999" }
                 }
                 Text {
                     Layout.maximumWidth: 120
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     text: row.amountText
-                    font.pixelSize: 15
+                    font.pixelSize: Theme.sp(15)
                     font.bold: true
                     color: row.kindColor
                     elide: Text.ElideRight

@@ -20,6 +20,8 @@ Page {
         implicitHeight: 56
         color: "white"
         ToolButton {
+            id: backButton
+            Accessible.onPressAction: backButton.clicked()
             anchors.left: parent.left
             anchors.leftMargin: 4
             anchors.verticalCenter: parent.verticalCenter
@@ -31,13 +33,15 @@ Page {
         Text {
             anchors.centerIn: parent
             text: page.recordsState.title
-            font.pixelSize: 18
+            font.pixelSize: Theme.sp(18)
             font.weight: Font.DemiBold
             color: "#333333"
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
         ToolButton {
+            id: refreshButton
+            Accessible.onPressAction: refreshButton.clicked()
             anchors.right: parent.right
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
@@ -83,7 +87,7 @@ Page {
                 Text {
                     Layout.fillWidth: true
                     text: page.recordsState.errorMessage
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.sp(14)
                     color: "#888888"
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -122,14 +126,14 @@ Page {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
                     text: page.recordsState.emptyTitle
-                    font.pixelSize: 17
+                    font.pixelSize: Theme.sp(17)
                     font.weight: Font.DemiBold
                     color: "#333333"
                 }
                 Text {
                     Layout.fillWidth: true
                     text: page.recordsState.emptyHint
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.sp(13)
                     color: "#999999"
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -145,7 +149,7 @@ Page {
                     Layout.topMargin: 12
                     Layout.bottomMargin: 4
                     text: page.recordsState.countText
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.sp(13)
                     color: "#999999"
                 }
                 ListView {
@@ -171,7 +175,7 @@ Page {
                         y: -list.contentY - height - 8 + list.originY
                         visible: list.pulled > 8
                         text: list.pulled > 64 ? "松开刷新" : "下拉刷新"
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.sp(12)
                         color: "#999999"
                     }
                 }

@@ -44,7 +44,7 @@ RecordsPage {
                 running: parent.visible
                 Material.accent: row.accent
             }
-            Text { text: "加载中..."; font.pixelSize: 13; color: "#999999"; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: "加载中..."; font.pixelSize: Theme.sp(13); color: "#999999"; anchors.verticalCenter: parent.verticalCenter }
         }
 
         CardShadow { anchors.fill: card; visible: card.visible; radius: card.radius }
@@ -83,20 +83,20 @@ RecordsPage {
                         Text {
                             Layout.fillWidth: true
                             text: row.eventTitle
-                            font.pixelSize: 15
+                            font.pixelSize: Theme.sp(15)
                             font.bold: true
                             color: "#333333"
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
-                        Text { text: row.timeText; font.pixelSize: 12; color: "#999999" }
+                        Text { text: row.timeText; font.pixelSize: Theme.sp(12); color: "#999999" }
                     }
                     Rectangle {
                         implicitWidth: statusLabel.implicitWidth + 16
                         implicitHeight: statusLabel.implicitHeight + 6
                         radius: 6
                         color: Qt.rgba(row.statusColor.r, row.statusColor.g, row.statusColor.b, 0.1)
-                        Text { id: statusLabel; anchors.centerIn: parent; text: row.statusText; font.pixelSize: 12; color: row.statusColor }
+                        Text { id: statusLabel; anchors.centerIn: parent; text: row.statusText; font.pixelSize: Theme.sp(12); color: row.statusColor }
                     }
                 }
 
@@ -111,13 +111,13 @@ RecordsPage {
                         anchors.rightMargin: 12
                         spacing: 6
                         Icon { name: "phone"; size: 16; color: "#999999" }
-                        Text { Layout.fillWidth: true; text: row.phoneText; font.pixelSize: 14; color: "#666666" }
+                        Text { Layout.fillWidth: true; text: row.phoneText; font.pixelSize: Theme.sp(14); color: "#666666" }
                         Rectangle {
                             implicitWidth: amount.implicitWidth + 14
                             implicitHeight: amount.implicitHeight + 4
                             radius: 6
                             color: "#1AFF9500"
-                            Text { id: amount; anchors.centerIn: parent; text: row.amountText; font.pixelSize: 13; font.bold: true; color: "#FF9500" }
+                            Text { id: amount; anchors.centerIn: parent; text: row.amountText; font.pixelSize: Theme.sp(13); font.bold: true; color: "#FF9500" }
                         }
                     }
                 }
@@ -130,7 +130,7 @@ RecordsPage {
                     Text {
                         Layout.fillWidth: true
                         text: row.statusMessage
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.sp(12)
                         color: row.statusColor
                         wrapMode: Text.Wrap
                         maximumLineCount: 2

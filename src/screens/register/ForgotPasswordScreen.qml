@@ -8,6 +8,10 @@ Page {
 
     ForgotPasswordScreenState { id: screenState }
 
+    // Enter anywhere in the form resets the password, as the button would, when it can be pressed.
+    Keys.onReturnPressed: if (resetButton.enabled) resetButton.clicked()
+    Keys.onEnterPressed: if (resetButton.enabled) resetButton.clicked()
+
     background: Rectangle { color: "white" }
 
     Flickable {
@@ -87,6 +91,7 @@ Page {
                 onEyeClicked: screenState.toggleConfirmationHidden()
             }
             PrimaryButton {
+                id: resetButton
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 text: "重置密码"

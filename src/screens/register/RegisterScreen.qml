@@ -8,6 +8,10 @@ Page {
 
     RegisterScreenState { id: screenState }
 
+    // Enter anywhere in the form registers, as the button would, when it can be pressed.
+    Keys.onReturnPressed: if (registerButton.enabled) registerButton.clicked()
+    Keys.onEnterPressed: if (registerButton.enabled) registerButton.clicked()
+
     background: Rectangle { color: "white" }
 
     Flickable {
@@ -108,6 +112,7 @@ Page {
                         onLinkTapped: title => termsDialog.openDocument(title)
                     }
                     PrimaryButton {
+                        id: registerButton
                         Layout.fillWidth: true
                         text: "注 册"
                         busy: screenState.loading
@@ -121,7 +126,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 20
                 spacing: 0
-                Text { text: "已有账号？"; color: "#808080"; font.pixelSize: 14 }
+                Text { text: "已有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
                 TextLinkButton {
                     text: "立即登录"
                     font.bold: true

@@ -16,6 +16,8 @@ Page {
         implicitHeight: 56
         background: Rectangle { color: "white" }
         ToolButton {
+            id: backButton
+            Accessible.onPressAction: backButton.clicked()
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             contentItem: Icon { name: "arrow_back"; color: "black" }
@@ -26,7 +28,7 @@ Page {
         Label {
             anchors.centerIn: parent
             text: "用户管理"
-            font.pixelSize: 18
+            font.pixelSize: Theme.sp(18)
             font.bold: true
             color: "black"
         }
@@ -47,7 +49,7 @@ Page {
             Layout.fillWidth: true
             text: screenState.errorText
             color: "#F44336"
-            font.pixelSize: 14
+            font.pixelSize: Theme.sp(14)
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
@@ -65,7 +67,7 @@ Page {
         anchors.centerIn: parent
         visible: !screenState.loading && screenState.errorText === "" && screenState.count === 0
         text: "暂无用户"
-        font.pixelSize: 16
+        font.pixelSize: Theme.sp(16)
         color: "#999999"
     }
 
