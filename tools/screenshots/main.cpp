@@ -328,6 +328,8 @@ int main(int argc, char *argv[])
     EventDetailScreenState::open(Event::fromJson(lunarDetail));
     settle(800);
     shoot(QStringLiteral("detail-lunar-no-year"));
+    env.navigator.pop();
+    settle(300);
     // The event forms and their dialogs.
     auto findNamed = [&](const char *prefix) {
         return findInItems(g_window->contentItem(), [prefix](QObject *o) {
@@ -550,6 +552,8 @@ int main(int argc, char *argv[])
     env.navigator.pop();
     settle(300);
 
+    // The password error's snack-bar would lie over the next screens.
+    settle(4500);
     shootArticleScreens(env.navigator, g_window, [](const QString &name) { shoot(name); });
 
     // The loading animation on its own page.
