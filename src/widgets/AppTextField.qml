@@ -45,9 +45,10 @@ ColumnLayout {
         onTextEdited: root.edited(text)
         onAccepted: root.accepted()
         Accessible.role: Accessible.EditableText
-        // The field reports a hidden password itself; setting passwordEdit
-        // here as well would blank the name (Qt 6.4).
         Accessible.name: root.accessibleName
+        // Qt 6.4 gives a screen reader no name for a field it marks as a
+        // password (as one connects); the description says what it is instead.
+        Accessible.description: root.secret ? root.accessibleName : ""
         background: Rectangle {
             radius: 12
             color: "#F7F8FA"
@@ -75,6 +76,7 @@ ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: -8
                 Accessible.role: Accessible.Button
+                Accessible.ignored: !root.showEye
                 Accessible.name: root.hidden ? "显示密码" : "隐藏密码"
                 Accessible.onPressAction: root.eyeClicked()
                 onClicked: root.eyeClicked()

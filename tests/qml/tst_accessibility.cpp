@@ -145,6 +145,9 @@ bool insideCompositeControl(QQuickItem *item)
 // each as its path of item types.
 QStringList unnamedControls(QQuickWindow *window)
 {
+    // A screen reader turned on now: the controls on screen fill in their
+    // roles, names and states as they do when one connects.
+    QAccessible::setActive(true);
     QSet<QObject *> reachable;
     collect(QAccessible::queryAccessibleInterface(window), reachable);
     QStringList out;
@@ -174,7 +177,10 @@ QStringList unnamedControls(QQuickWindow *window)
                 why = QStringLiteral("not in the accessibility tree");
             } else {
                 QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
-                if (iface->text(QAccessible::Name).trimmed().isEmpty())
+                // Qt 6.4 hides the name of a password field from screen
+                // readers; there the description has to say what it is.
+                const QString name = iface->text(iface->state().passwordEdit ? QAccessible::Description : QAccessible::Name);
+                if (name.trimmed().isEmpty())
                     why = QStringLiteral("no accessible name");
                 else if (!pressReachesTheControl(target, iface))
                     why = QStringLiteral("a screen reader's press does nothing (no Accessible.onPressAction)");

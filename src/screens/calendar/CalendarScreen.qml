@@ -9,6 +9,8 @@ import Vantelo
 // and the events of the selected day.
 Page {
     id: page
+    // What a screen reader calls the page.
+    title: "日历"
 
     CalendarScreenState {
         id: screenState
@@ -38,123 +40,138 @@ Page {
                 anchors.right: parent.right
                 spacing: 0
 
-                RowLayout {
+                // The selector row; with large text the switch and 今天 take a second row.
+                GridLayout {
+                    id: selectorRow
                     Layout.fillWidth: true
                     Layout.topMargin: 10
                     Layout.leftMargin: 10
                     Layout.rightMargin: 12
-                    Layout.preferredHeight: 48
-                    spacing: 2
+                    columns: monthGroup.implicitWidth + dayGroup.implicitWidth + 8 <= selectorRow.width ? 2 : 1
+                    rowSpacing: 0
+                    columnSpacing: 2
 
-                    AbstractButton {
-                        id: yearButton
-                        Accessible.onPressAction: yearButton.clicked()
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "选择年份，当前" + screenState.yearText
-                        padding: 4
-                        contentItem: Row {
-                            spacing: 4
-                            Icon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "calendar_today"
-                                size: 18
-                                color: "#333333"
+                    RowLayout {
+                        id: monthGroup
+                        Layout.preferredHeight: 48
+                        spacing: 2
+
+                        AbstractButton {
+                            id: yearButton
+                            Accessible.onPressAction: yearButton.clicked()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "选择年份，当前" + screenState.yearText
+                            padding: 4
+                            contentItem: Row {
+                                spacing: 4
+                                Icon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "calendar_today"
+                                    size: 18
+                                    color: "#333333"
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: screenState.yearText
+                                    font.pixelSize: Theme.sp(16)
+                                    font.weight: Font.DemiBold
+                                    color: "#1A1A2E"
+                                }
                             }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: screenState.yearText
-                                font.pixelSize: Theme.sp(16)
+                            onClicked: screenState.selectYear()
+                        }
+
+                        AbstractButton {
+                            id: previousMonthButton
+                            Accessible.onPressAction: previousMonthButton.clicked()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "上个月"
+                            implicitWidth: 28
+                            implicitHeight: 36
+                            contentItem: Icon { name: "chevron_left"; size: 26; color: "#2575FC" }
+                            onClicked: screenState.previousMonth()
+                        }
+
+                        AbstractButton {
+                            id: monthButton
+                            Accessible.onPressAction: monthButton.clicked()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "选择月份，当前" + screenState.monthText
+                            leftPadding: 10
+                            rightPadding: 10
+                            topPadding: 5
+                            bottomPadding: 5
+                            contentItem: Text {
+                                text: screenState.monthText
+                                font.pixelSize: Theme.sp(15)
                                 font.weight: Font.DemiBold
-                                color: "#1A1A2E"
+                                color: "#2575FC"
+                                horizontalAlignment: Text.AlignHCenter
                             }
+                            background: Rectangle { radius: height / 2; color: "#1A2575FC" }
+                            onClicked: screenState.selectMonth()
                         }
-                        onClicked: screenState.selectYear()
-                    }
 
-                    AbstractButton {
-                        id: previousMonthButton
-                        Accessible.onPressAction: previousMonthButton.clicked()
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "上个月"
-                        implicitWidth: 28
-                        implicitHeight: 36
-                        contentItem: Icon { name: "chevron_left"; size: 26; color: "#2575FC" }
-                        onClicked: screenState.previousMonth()
-                    }
-
-                    AbstractButton {
-                        id: monthButton
-                        Accessible.onPressAction: monthButton.clicked()
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "选择月份，当前" + screenState.monthText
-                        leftPadding: 10
-                        rightPadding: 10
-                        topPadding: 5
-                        bottomPadding: 5
-                        contentItem: Text {
-                            text: screenState.monthText
-                            font.pixelSize: Theme.sp(15)
-                            font.weight: Font.DemiBold
-                            color: "#2575FC"
-                            horizontalAlignment: Text.AlignHCenter
+                        AbstractButton {
+                            id: nextMonthButton
+                            Accessible.onPressAction: nextMonthButton.clicked()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "下个月"
+                            implicitWidth: 28
+                            implicitHeight: 36
+                            contentItem: Icon { name: "chevron_right"; size: 26; color: "#2575FC" }
+                            onClicked: screenState.nextMonth()
                         }
-                        background: Rectangle { radius: height / 2; color: "#1A2575FC" }
-                        onClicked: screenState.selectMonth()
+
                     }
 
-                    AbstractButton {
-                        id: nextMonthButton
-                        Accessible.onPressAction: nextMonthButton.clicked()
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "下个月"
-                        implicitWidth: 28
-                        implicitHeight: 36
-                        contentItem: Icon { name: "chevron_right"; size: 26; color: "#2575FC" }
-                        onClicked: screenState.nextMonth()
-                    }
+                    RowLayout {
+                        id: dayGroup
+                        Layout.preferredHeight: 48
+                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        spacing: 2
 
-                    Item { Layout.fillWidth: true }
-
-                    Text {
-                        Layout.rightMargin: 4
-                        text: "每天重复"
-                        font.pixelSize: Theme.sp(12)
-                        color: "#999999"
-                    }
-                    Switch {
-                        id: dailySwitch
-                        Accessible.role: Accessible.CheckBox
-                        Accessible.name: "每天重复：显示每天重复的事件"
-                        Material.accent: "#667EEA"
-                        leftPadding: 0
-                        rightPadding: 0
-                        checked: screenState.showDaily
-                        // The value, not the tap: a screen reader's toggle sets checked alone.
-                        onCheckedChanged: if (checked !== screenState.showDaily) screenState.setShowDaily(checked)
-                    }
-
-                    AbstractButton {
-                        id: todayButton
-                        Accessible.onPressAction: todayButton.clicked()
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "回到今天"
-                        Layout.leftMargin: 2
-                        leftPadding: 10
-                        rightPadding: 10
-                        topPadding: 5
-                        bottomPadding: 5
-                        contentItem: Text {
-                            text: "今天"
-                            font.pixelSize: Theme.sp(13)
-                            font.weight: Font.Medium
-                            color: "white"
-                            horizontalAlignment: Text.AlignHCenter
+                        Text {
+                            Layout.rightMargin: 4
+                            text: "每天重复"
+                            font.pixelSize: Theme.sp(12)
+                            color: "#999999"
                         }
-                        background: Rectangle {
-                            radius: height / 2
-                            color: todayButton.down ? "#1C5FD6" : "#2575FC"
+                        Switch {
+                            id: dailySwitch
+                            Accessible.role: Accessible.CheckBox
+                            Accessible.name: "每天重复：显示每天重复的事件"
+                            Material.accent: "#667EEA"
+                            leftPadding: 0
+                            rightPadding: 0
+                            checked: screenState.showDaily
+                            // The value, not the tap: a screen reader's toggle sets checked alone.
+                            onCheckedChanged: if (checked !== screenState.showDaily) screenState.setShowDaily(checked)
                         }
-                        onClicked: screenState.goToToday()
+
+                        AbstractButton {
+                            id: todayButton
+                            Accessible.onPressAction: todayButton.clicked()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "回到今天"
+                            Layout.leftMargin: 2
+                            leftPadding: 10
+                            rightPadding: 10
+                            topPadding: 5
+                            bottomPadding: 5
+                            contentItem: Text {
+                                text: "今天"
+                                font.pixelSize: Theme.sp(13)
+                                font.weight: Font.Medium
+                                color: "white"
+                                horizontalAlignment: Text.AlignHCenter
+                            }
+                            background: Rectangle {
+                                radius: height / 2
+                                color: todayButton.down ? "#1C5FD6" : "#2575FC"
+                            }
+                            onClicked: screenState.goToToday()
+                        }
                     }
                 }
 

@@ -8,6 +8,8 @@ import Vantelo
 // One event in full, opened with the event as loaded: EventDetailScreenState.open(event).
 Page {
     id: page
+    // What a screen reader calls the page.
+    title: "事件详情"
 
     required property var event
 

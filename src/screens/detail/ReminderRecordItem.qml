@@ -58,7 +58,7 @@ Rectangle {
                     font.pixelSize: Theme.sp(14)
                     font.weight: Font.DemiBold
                     color: "#333333"
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap // large text wraps rather than losing the time
                 }
                 Rectangle {
                     implicitWidth: statusLabel.implicitWidth + 14

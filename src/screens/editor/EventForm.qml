@@ -10,6 +10,7 @@ Page {
     id: page
 
     required property EventFormState formState
+    title: page.formState.screenTitle
 
     // Takes the focus from whichever field has it and closes the keyboard.
     function dropFocus(): void {

@@ -5,6 +5,8 @@ import Vantelo
 // The four-tab home: only the selected tab's page exists.
 Page {
     id: page
+    // What a screen reader calls the page.
+    title: "首页"
 
     HomeScreenState { id: screenState }
 

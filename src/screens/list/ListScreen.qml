@@ -7,6 +7,8 @@ import Vantelo
 
 Page {
     id: page
+    // What a screen reader calls the page.
+    title: "事件列表"
 
     ListScreenState {
         id: screenState

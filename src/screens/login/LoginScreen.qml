@@ -5,6 +5,8 @@ import Vantelo
 
 Page {
     id: page
+    // What a screen reader calls the page.
+    title: "登录"
 
     LoginScreenState { id: screenState }
 

@@ -8,6 +8,8 @@ import Vantelo
 // The "我的" tab and the "/profile" route: user card, balances, menu, footer.
 Page {
     id: page
+    // What a screen reader calls the page.
+    title: "我的"
 
     ProfileScreenState {
         id: screenState
@@ -102,8 +104,8 @@ Page {
                             color: "#1A1A2E"
                             font.pixelSize: Theme.sp(22)
                             font.bold: true
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
+                            // Large text wraps the name rather than cutting it.
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         }
                         PillButton {
                             text: screenState.vipButtonText

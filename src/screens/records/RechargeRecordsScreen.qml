@@ -91,13 +91,15 @@ RecordsPage {
             visible: row.kind === PagedList.ItemRow
             x: 16
             width: parent.width - 32
-            implicitHeight: 72
+            // 72 high, taller when large text wraps the first line.
+            implicitHeight: Math.max(72, cardRow.implicitHeight + 24)
             radius: 14
             color: "white"
             Accessible.role: Accessible.StaticText
             Accessible.name: row.kindTitle + "，" + row.sourceTag + (row.sandbox ? "，沙盒" : "") + "，" + row.dateText + "，" + row.amountText
 
             RowLayout {
+                id: cardRow
                 anchors.fill: parent
                 anchors.leftMargin: 14
                 anchors.rightMargin: 14
@@ -112,25 +114,21 @@ RecordsPage {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    RowLayout {
+                    Flow {
                         Layout.fillWidth: true
                         spacing: 6
                         Text { text: row.kindTitle; font.pixelSize: Theme.sp(15); font.bold: true; color: "#333333" }
                         Tag { label: row.sourceTag; tint: row.sourceColor }
                         Tag { visible: row.sandbox; label: "沙盒"; tint: "#999999" }
-                        Item { Layout.fillWidth: true }
                     }
-                    Text { Layout.fillWidth: true; text: row.dateText; font.pixelSize: Theme.sp(12); color: "#999999" }
+                    Text { Layout.fillWidth: true; text: row.dateText; font.pixelSize: Theme.sp(12); color: "#999999"; wrapMode: Text.Wrap }
                 }
                 Text {
-                    Layout.maximumWidth: 120
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     text: row.amountText
                     font.pixelSize: Theme.sp(15)
                     font.bold: true
                     color: row.kindColor
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
                 }
             }
         }

@@ -5,6 +5,8 @@ import Vantelo
 
 Page {
     id: page
+    // What a screen reader calls the page.
+    title: "重置密码"
 
     ForgotPasswordScreenState { id: screenState }
 
@@ -45,10 +47,16 @@ Page {
                 errorText: screenState.mobileError
                 onEdited: value => screenState.mobile = value
             }
-            RowLayout {
+            // Field and button side by side; the button goes below when large
+            // text would cut the field's hint.
+            GridLayout {
+                id: codeRow
                 Layout.fillWidth: true
-                spacing: 12
+                columns: codeField.implicitWidth + 12 + sendCode.implicitWidth <= codeRow.width ? 2 : 1
+                columnSpacing: 12
+                rowSpacing: 12
                 AppTextField {
+                    id: codeField
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
                     iconName: "sms"
@@ -59,7 +67,9 @@ Page {
                     onEdited: value => screenState.code = value
                 }
                 SendCodeButton {
+                    id: sendCode
                     Layout.alignment: Qt.AlignTop
+                    Layout.fillWidth: codeRow.columns === 1
                     Layout.topMargin: 2
                     text: screenState.sendCodeLabel
                     enabled: screenState.sendCodeEnabled
