@@ -47,12 +47,13 @@ Page {
                     Layout.topMargin: 10
                     Layout.leftMargin: 10
                     Layout.rightMargin: 12
-                    columns: monthGroup.implicitWidth + dayGroup.implicitWidth + 8 <= selectorRow.width ? 2 : 1
+                    columns: monthGroup.implicitWidth + dayGroup.implicitWidth + columnSpacing <= selectorRow.width ? 2 : 1
                     rowSpacing: 0
                     columnSpacing: 2
 
                     RowLayout {
                         id: monthGroup
+                        Layout.fillWidth: true // with the filler, lets the grid take the row's width
                         Layout.preferredHeight: 48
                         spacing: 2
 
@@ -122,6 +123,7 @@ Page {
                             contentItem: Icon { name: "chevron_right"; size: 26; color: "#2575FC" }
                             onClicked: screenState.nextMonth()
                         }
+                        Item { Layout.fillWidth: true }
 
                     }
 
