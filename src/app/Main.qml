@@ -20,11 +20,15 @@ ApplicationWindow {
         "AddEvent": "../screens/placeholder/PlaceholderScreen.qml",
         "EditEvent": "../screens/placeholder/PlaceholderScreen.qml",
         "EventDetail": "../screens/placeholder/PlaceholderScreen.qml",
-        "NewsList": "../screens/placeholder/PlaceholderScreen.qml"
+        "NewsList": "../screens/placeholder/PlaceholderScreen.qml",
+        "VipSubscribe": "../screens/vip/VipSubscribePage.qml",
+        "PaymentResult": "../widgets/payments/PaymentResultPage.qml",
+        "RechargeRecords": "../screens/placeholder/PlaceholderScreen.qml"
     })
     readonly property var placeholderTitles: ({
         "/profile": "我的", "/users": "用户管理", "AddEvent": "添加事件",
-        "EditEvent": "编辑事件", "EventDetail": "事件详情", "NewsList": "消息中心"
+        "EditEvent": "编辑事件", "EventDetail": "事件详情", "NewsList": "消息中心",
+        "RechargeRecords": "充值记录"
     })
 
     function urlOf(route: string): url {
@@ -83,6 +87,9 @@ ApplicationWindow {
         enabled: Navigator.depth > 1
         onActivated: Navigator.pop()
     }
+
+    // The recharge sheet and the development cashier open over everything.
+    PaymentOverlays {}
 
     SnackBar {
         id: snackBar

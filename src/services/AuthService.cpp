@@ -699,11 +699,13 @@ QCoro::Task<std::optional<User>> AuthService::refreshUserInfo()
         const User user = co_await getCurrentUserInfo();
         if (user.id != 0) {
             m_user = user;
-            co_return m_user;
+            co_return user;
         }
         qCDebug(lcAuth).noquote() << "API返回的用户ID无效，保留现有用户信息";
     } catch (...) {
         qCDebug(lcAuth).noquote() << "刷新用户信息失败: " + toError(std::current_exception()).textForm();
     }
-    co_return m_user;
+    // A named copy: clang 14 moves from a member named in co_return, which emptied the session's user.
+    std::optional<User> current = m_user;
+    co_return current;
 }

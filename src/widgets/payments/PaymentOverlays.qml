@@ -1,0 +1,26 @@
+import QtQuick
+import Vantelo
+
+// The payment sheets that open over the whole window: the recharge sheet
+// on request, and the development bridge's cashier while it asks.
+Item {
+    id: overlays
+
+    Component {
+        id: rechargeSheetComponent
+        RechargeSheet {
+            id: sheet
+            onClosed: sheet.destroy(300)
+        }
+    }
+
+    Connections {
+        target: PaymentScreens
+        function onRechargeSheetRequested(voiceTab: bool) {
+            const sheet = rechargeSheetComponent.createObject(overlays, { parent: overlays.Overlay.overlay, voiceTab: voiceTab })
+            sheet?.open()
+        }
+    }
+
+    SimulatedCashierSheet {}
+}
