@@ -1,10 +1,13 @@
 import QtQuick
+import QtQuick.Controls
 import Vantelo
 
 // The payment sheets that open over the whole window: the recharge sheet
 // on request, and the development bridge's cashier while it asks.
 Item {
     id: overlays
+
+    readonly property Item overlayItem: Overlay.overlay
 
     Component {
         id: rechargeSheetComponent
@@ -17,7 +20,7 @@ Item {
     Connections {
         target: PaymentScreens
         function onRechargeSheetRequested(voiceTab: bool) {
-            const sheet = rechargeSheetComponent.createObject(overlays, { parent: overlays.Overlay.overlay, voiceTab: voiceTab })
+            const sheet = rechargeSheetComponent.createObject(overlays, { parent: overlays.overlayItem, voiceTab: voiceTab })
             sheet?.open()
         }
     }

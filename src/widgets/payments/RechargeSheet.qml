@@ -18,7 +18,8 @@ Popup {
     padding: 0
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Esc and Back through a shortcut: it keeps working after the QR dialog took the focus.
+    closePolicy: Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: "#66000000" }
 
     enter: Transition { NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 844; duration: 200; easing.type: Easing.OutCubic } }
@@ -37,6 +38,11 @@ Popup {
             dialog.show(product)
         }
         onCloseRequested: sheet.close()
+    }
+
+    Shortcut {
+        sequences: ["Esc", "Back"]
+        onActivated: sheet.close()
     }
 
     Component {
