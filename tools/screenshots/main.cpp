@@ -2,9 +2,15 @@
 //   xvfb-run -a build/tools/screenshots/vantelo_screenshots OUTDIR
 // Run under xvfb with the xcb platform: the offscreen platform draws in
 // software and drops the Material style's shadowed parts.
+#include "AlipayQrDialogState.h"
+#include "AlipayService.h"
+#include "DevPaymentBridge.h"
 #include "ListScreenState.h"
 #include "LoginScreenState.h"
+#include "PaymentScreens.h"
+#include "RechargeSheetState.h"
 #include "RegisterScreenState.h"
+#include "VipSubscribePageState.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -105,6 +111,33 @@ int main(int argc, char *argv[])
         return r;
     });
 
+    // Payments: products, QR orders and their state, by mode.
+    AlipayService payments(AlipayService::Options{&env.store, nullptr, std::chrono::milliseconds(120000)});
+    AlipayService::setInstance(&payments);
+    QString productMode = QStringLiteral("all");
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/alipay/products"), [&](const RecordedRequest &) {
+        auto product = [](const char *id, const char *type, int amount, int days, const char *price, const char *title) {
+            return Json{{"productId", id}, {"type", type}, {"amount", amount}, {"vipDays", days}, {"price", price}, {"title", title}};
+        };
+        Json list = Json::array({product("SMS_50", "SMS", 50, 0, "9.90", "短信 50 条"), product("SMS_200", "SMS", 200, 0, "29.90", "短信 200 条"),
+                                 product("SMS_500", "SMS", 500, 0, "59.90", "短信 500 条"), product("VOICE_30", "VOICE", 30, 0, "12", "电话 30 分钟"),
+                                 product("VOICE_100", "VOICE", 100, 0, "35", "电话 100 分钟")});
+        if (productMode == QLatin1String("all")) {
+            list.push_back(product("VIP_TEN", "VIP", 0, 3650, "688.00", "十年会员"));
+            list.push_back(product("VIP_YEAR", "VIP", 0, 365, "68", "年度会员"));
+            list.push_back(product("VIP_MONTH", "VIP", 0, 30, "9.90", "月度会员"));
+        }
+        return ScriptedReply::json(200, list);
+    });
+    env.server.on(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/qr-create"), [](const RecordedRequest &) {
+        return ScriptedReply::json(200, Json{{"success", true}, {"orderNo", "VT202612160930001"},
+                                             {"qrCode", "https://qr.alipay.com/bax08431xmkq6ngxz6bo0026"}});
+    });
+    QString orderState = QStringLiteral("WAIT_BUYER_PAY");
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status"), [&](const RecordedRequest &) {
+        return ScriptedReply::json(200, Json{{"success", true}, {"paid", false}, {"status", ss(orderState)}});
+    });
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/login")}});
@@ -195,6 +228,75 @@ int main(int argc, char *argv[])
     shoot(QStringLiteral("home-tab-calendar"));
     tapTab(3);
     shoot(QStringLiteral("home-tab-profile"));
+
+    // Purchase screens.
+    auto vipPage = [&](const QString &name) {
+        PaymentScreens::instance().openVipSubscribe();
+        settle(600);
+        shoot(name);
+        env.navigator.pop();
+        settle(300);
+    };
+    vipPage(QStringLiteral("vip-non-member"));
+    {
+        User member = makeUser(12, QStringLiteral("13800138000"));
+        member.isVip = true;
+        member.vipExpireTime = DateTime::local(2027, 6, 30, 23, 59, 59);
+        env.signIn(member, QStringLiteral("tok"));
+        vipPage(QStringLiteral("vip-member"));
+        productMode = QStringLiteral("no-vip");
+        awaitBlocking(payments.loadProducts(true));
+        vipPage(QStringLiteral("vip-no-products"));
+        productMode = QStringLiteral("all");
+        env.signIn(makeUser(12, QStringLiteral("13800138000")), QStringLiteral("tok"));
+    }
+    auto rechargeSheet = [&](bool voice) -> RechargeSheetState * {
+        PaymentScreens::instance().openRechargeSheet(voice);
+        settle(600);
+        return find<RechargeSheetState>();
+    };
+    auto closeSheet = [&](RechargeSheetState *sheet) {
+        if (sheet)
+            emit sheet->closeRequested();
+        settle(400);
+    };
+    closeSheet(rechargeSheet(true));
+    RechargeSheetState *sheet = rechargeSheet(false);
+    shoot(QStringLiteral("recharge-sms"));
+    if (sheet) {
+        sheet->selectTab(true);
+        shoot(QStringLiteral("recharge-voice"));
+        sheet->selectTab(false);
+        settle(100);
+        sheet->buy();
+        shoot(QStringLiteral("qr-dialog-code")); // the test clock runs the countdown a hundred times faster
+        if (auto *dialog = find<AlipayQrDialogState>()) {
+            waitFor([&] { return dialog->timedOut(); }, 30000);
+            shoot(QStringLiteral("qr-dialog-timed-out"));
+            orderState = QStringLiteral("TRADE_CLOSED");
+            dialog->queryAgain();
+            waitFor([&] { return !dialog->polling(); });
+            shoot(QStringLiteral("qr-dialog-error"));
+            dialog->close();
+            settle(400);
+        }
+    }
+    closeSheet(sheet);
+    PaymentScreens::showResult(PaymentResultData{true, QStringLiteral("充值成功"), QStringLiteral("短信 200 条"), QStringLiteral("29.90"),
+                                                 std::nullopt, QStringLiteral("SMS")});
+    shoot(QStringLiteral("payment-result-success"));
+    env.navigator.pop();
+    PaymentScreens::showResult(PaymentResultData{false, QStringLiteral("已取消支付"), QStringLiteral("年度会员"), QStringLiteral("68"),
+                                                 QStringLiteral("VT202612160930002"), QStringLiteral("VIP")});
+    shoot(QStringLiteral("payment-result-failure"));
+    env.navigator.pop();
+    settle(300);
+    {
+        auto asking = SimulatedCashier::instance().ask(QStringLiteral("VT202612160930003"), QStringLiteral("68"));
+        shoot(QStringLiteral("simulated-cashier"));
+        SimulatedCashier::instance().answer(false);
+        settle(300);
+    }
 
     // The loading animation on its own page.
     QQmlComponent page(&engine);

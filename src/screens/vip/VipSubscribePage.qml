@@ -76,14 +76,7 @@ Page {
                 }
             }
 
-            Text {
-                Layout.topMargin: 24
-                Layout.bottomMargin: 12
-                text: "选择套餐"
-                font.pixelSize: 16
-                font.bold: true
-                color: "#1A1A1A"
-            }
+            Item { implicitHeight: 16 }
 
             BusyIndicator {
                 Layout.alignment: Qt.AlignHCenter

@@ -11,6 +11,8 @@ Popup {
     id: dialog
 
     readonly property color alipayBlue: "#1677FF"
+    // Sections have a fixed width: the dialog is always 300 wide.
+    readonly property real sectionWidth: width - 40
     // Emitted once: true only when the payment was confirmed.
     signal closedWith(bool paid)
 
@@ -50,9 +52,8 @@ Popup {
 
         // Title row; the cross only while no poller runs.
         RowLayout {
-            Layout.fillWidth: true
+            Layout.preferredWidth: dialog.width - 28
             Layout.leftMargin: 20
-            Layout.rightMargin: 8
             Layout.topMargin: 8
             implicitHeight: 48
             Text {
@@ -74,8 +75,10 @@ Popup {
 
         // Creating the order.
         ColumnLayout {
-            Layout.fillWidth: true
-            Layout.margins: 20
+            Layout.preferredWidth: dialog.sectionWidth
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 20
+            Layout.bottomMargin: 20
             visible: dialogState.view === AlipayQrDialogState.Creating
             spacing: 14
             BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible; Material.accent: dialog.alipayBlue }
@@ -85,8 +88,10 @@ Popup {
 
         // Error view.
         ColumnLayout {
-            Layout.fillWidth: true
-            Layout.margins: 20
+            Layout.preferredWidth: dialog.sectionWidth
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 20
+            Layout.bottomMargin: 20
             visible: dialogState.view === AlipayQrDialogState.Error
             spacing: 12
             Icon { Layout.alignment: Qt.AlignHCenter; name: "error"; size: 48; color: "#FF3B30" }
@@ -113,8 +118,10 @@ Popup {
 
         // Paid.
         ColumnLayout {
-            Layout.fillWidth: true
-            Layout.margins: 20
+            Layout.preferredWidth: dialog.sectionWidth
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 20
+            Layout.bottomMargin: 20
             visible: dialogState.view === AlipayQrDialogState.Paid
             spacing: 12
             Icon { Layout.alignment: Qt.AlignHCenter; name: "check_circle"; size: 64; color: "#4CAF50" }
@@ -124,9 +131,8 @@ Popup {
 
         // The code and the wait.
         ColumnLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
+            Layout.preferredWidth: dialog.sectionWidth
+            Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 20
             visible: dialogState.view === AlipayQrDialogState.Qr
             spacing: 0

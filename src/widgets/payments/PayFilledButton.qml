@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Vantelo
 
 // Filled button of the payment screens, in the colour given and a lighter one
 // when disabled; a white spinner replaces the label while busy.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Vantelo
 
 // Outlined button of the payment screens: the size set is the size seen, text as written.
 Button {
