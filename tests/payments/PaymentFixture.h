@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <functional>
 #include <vector>
@@ -45,7 +46,14 @@ struct PayEnv
         });
         restartService();
     }
-    ~PayEnv() { AlipayService::setInstance(nullptr); }
+    ~PayEnv()
+    {
+        // Screens start user refreshes they do not wait for; the loopback
+        // server answers them within a few milliseconds. Let them land before
+        // the services they resume in go away.
+        QTest::qWait(50);
+        AlipayService::setInstance(nullptr);
+    }
 
     void restartService()
     {

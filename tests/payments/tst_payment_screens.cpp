@@ -129,6 +129,7 @@ private slots:
         VipSubscribePageState page;
         QCOMPARE(page.statusText(), status);
         QCOMPARE(page.payButtonText(), button);
+        QVERIFY(waitFor([&] { return !page.loading(); })); // the load must not outlive the test's service
     }
 
     void membershipPageLoadsAndSelectsTheFirstPlan()

@@ -114,8 +114,8 @@ Page {
                     implicitHeight: cardRow.implicitHeight + 32
                     radius: 14
                     color: "white"
-                    border.width: card.selected ? 2 : 0
-                    border.color: page.purple
+                    border.width: card.selected ? 2 : (card.activeFocus ? 1 : 0)
+                    border.color: card.selected ? page.purple : "#C4B5FD"
 
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: "选择" + card.modelData.name + "，" + card.modelData.price
@@ -124,6 +124,9 @@ Page {
                     Accessible.onPressAction: screenState.selectPlan(card.modelData.productId)
 
                     TapHandler { onTapped: screenState.selectPlan(card.modelData.productId) }
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: screenState.selectPlan(card.modelData.productId)
+                    Keys.onReturnPressed: screenState.selectPlan(card.modelData.productId)
 
                     RowLayout {
                         id: cardRow

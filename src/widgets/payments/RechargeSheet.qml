@@ -119,6 +119,9 @@ Popup {
                             color: tab.current ? sheet.indigo : "#888888"
                         }
                         TapHandler { onTapped: sheetState.selectTab(tab.modelData.voice) }
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: sheetState.selectTab(tab.modelData.voice)
+                        Keys.onReturnPressed: sheetState.selectTab(tab.modelData.voice)
                     }
                 }
             }
@@ -166,7 +169,7 @@ Popup {
                         radius: 12
                         color: pack.selected ? "#F0F1FE" : "white"
                         border.width: pack.selected ? 2 : 1
-                        border.color: pack.selected ? sheet.indigo : "#E5E7EB"
+                        border.color: pack.selected || pack.activeFocus ? sheet.indigo : "#E5E7EB"
                         Accessible.role: Accessible.RadioButton
                         Accessible.name: "选择" + pack.modelData.label + "，" + pack.modelData.priceLabel
                         Accessible.checkable: true
@@ -190,6 +193,9 @@ Popup {
                             }
                         }
                         TapHandler { onTapped: sheetState.selectPack(pack.modelData.productId) }
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: sheetState.selectPack(pack.modelData.productId)
+                        Keys.onReturnPressed: sheetState.selectPack(pack.modelData.productId)
                     }
                 }
             }
