@@ -3,30 +3,45 @@
 #include "Json.h"
 
 #include <QHostAddress>
-#include <QObject>
+#include <QMultiMap>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QUrlQuery>
+#include <QString>
 
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
-class QTcpSocket;
+// Guards of the HTTP layer. Every wait is bounded, every buffer has a cap, and
+// a client holds at most a few of the workers.
+struct HttpLimits
+{
+    int workers = 8;                 // requests served at once
+    int maxConnections = 64;         // accepted and not yet closed, queued ones included
+    int maxConnectionsPerAddress = 6;
+    int headTimeoutMs = 10'000;      // request line and headers, in total
+    int requestTimeoutMs = 30'000;   // the whole request, body included
+    int idleTimeoutMs = 5'000;       // waiting for a request on an open connection
+    int writeTimeoutMs = 10'000;
+    int keepAliveRequests = 100;
+    qsizetype maxHeadBytes = 16 * 1024;
+    qsizetype maxBodyBytes = 256 * 1024;
+};
 
-// A small HTTP/1.1 server: one request per connection, JSON answers.
+// One request as the handlers see it.
 struct DevRequest
 {
     QString method;
-    QString path;
-    QUrlQuery query;
-    QMap<QString, QString> headers; // lower-cased names
+    QString path;                         // percent-decoded
+    QMultiMap<QString, QString> query;    // decoded; '+' is a blank
+    QMap<QString, QString> headers;       // lower-cased names
     QByteArray body;
     QHostAddress peer;
-    QStringList args; // captures of the route pattern
+    QStringList args;                     // captures of the route pattern
 
     QString header(const QString &name) const { return headers.value(name.toLower()); }
-    QString param(const QString &key) const { return query.queryItemValue(key, QUrl::FullyDecoded); }
-    bool hasParam(const QString &key) const { return query.hasQueryItem(key); }
+    QString param(const QString &key) const { return query.value(key); }
+    bool hasParam(const QString &key) const { return query.contains(key); }
 };
 
 struct DevResponse
@@ -37,29 +52,39 @@ struct DevResponse
     static DevResponse error(int status, const QString &message) { return {status, Json{{"message", ss(message)}}}; }
 };
 
-class HttpServer : public QObject
+// HTTP/1.1 on cpp-httplib: a bounded worker pool behind one accepting thread.
+// Handlers run on the workers, never on the Qt event loop.
+class HttpServer
 {
-    Q_OBJECT
 public:
     using Handler = std::function<DevResponse(const DevRequest &)>;
 
-    explicit HttpServer(QObject *parent = nullptr);
-    bool listen(const QHostAddress &address, quint16 port);
-    quint16 port() const { return m_server.serverPort(); }
+    explicit HttpServer(HttpLimits limits = {});
+    ~HttpServer();
+    HttpServer(const HttpServer &) = delete;
+    HttpServer &operator=(const HttpServer &) = delete;
 
     // The pattern is matched against the whole path; its groups become DevRequest::args.
+    // Routes are fixed before listen().
     void route(const QString &method, const QString &pattern, Handler handler);
+    bool listen(const QHostAddress &address, quint16 port);
+    quint16 port() const { return m_port; }
+    const HttpLimits &limits() const { return m_limits; }
+    void stop();
 
-private:
-    void onConnection();
     DevResponse dispatch(DevRequest &request) const;
 
+private:
+    class Engine;
     struct Route
     {
         QString method;
         QRegularExpression pattern;
         Handler handler;
     };
-    QTcpServer m_server;
+    HttpLimits m_limits;
     std::vector<Route> m_routes;
+    std::unique_ptr<Engine> m_engine;
+    std::thread m_thread;
+    quint16 m_port = 0;
 };

@@ -1,6 +1,6 @@
 // The local development service.
 //   devserver [--port 8787] [--data DIR] [--listen 127.0.0.1] [--auto-pay SECONDS]
-//             [--token-lifetime SECONDS] [--demo-password TEXT]
+//             [--token-lifetime SECONDS] [--demo-password TEXT] [--remind-every SECONDS]
 #include "DevService.h"
 
 #include <QCommandLineParser>
@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -27,7 +28,9 @@ int main(int argc, char *argv[])
                                       QStringLiteral("seconds"), QStringLiteral("86400"));
     const QCommandLineOption demo(QStringLiteral("demo-password"), QStringLiteral("Password of the demo account made at first start."),
                                   QStringLiteral("text"), QStringLiteral("demo1234"));
-    parser.addOptions({port, data, listen, autoPay, lifetime, demo});
+    const QCommandLineOption remind(QStringLiteral("remind-every"), QStringLiteral("How often due reminders are sent, in seconds (default 60)."),
+                                    QStringLiteral("seconds"), QStringLiteral("60"));
+    parser.addOptions({port, data, listen, autoPay, lifetime, demo, remind});
     parser.process(app);
 
     DevService::Options options;
@@ -35,6 +38,7 @@ int main(int argc, char *argv[])
     options.tokenLifetime = parser.value(lifetime).toLongLong();
     options.autoPaySeconds = parser.isSet(autoPay) ? parser.value(autoPay).toInt() : -1;
     options.demoPassword = parser.value(demo);
+    options.remindEverySeconds = std::max(1, parser.value(remind).toInt());
     try {
         DevService service(options);
         const QHostAddress address(parser.value(listen));

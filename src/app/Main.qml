@@ -19,7 +19,7 @@ ApplicationWindow {
         "/users": "../screens/placeholder/PlaceholderScreen.qml",
         "AddEvent": "../screens/placeholder/PlaceholderScreen.qml",
         "EditEvent": "../screens/placeholder/PlaceholderScreen.qml",
-        "EventDetail": "../screens/placeholder/PlaceholderScreen.qml",
+        "EventDetail": "../screens/detail/EventDetailScreen.qml",
         "NewsList": "../screens/placeholder/PlaceholderScreen.qml",
         "VipSubscribe": "../screens/vip/VipSubscribePage.qml",
         "PaymentResult": "../widgets/payments/PaymentResultPage.qml",
@@ -27,8 +27,7 @@ ApplicationWindow {
     })
     readonly property var placeholderTitles: ({
         "/profile": "我的", "/users": "用户管理", "AddEvent": "添加事件",
-        "EditEvent": "编辑事件", "EventDetail": "事件详情", "NewsList": "消息中心",
-        "RechargeRecords": "充值记录"
+        "EditEvent": "编辑事件", "NewsList": "消息中心", "RechargeRecords": "充值记录"
     })
 
     function urlOf(route: string): url {

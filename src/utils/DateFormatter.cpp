@@ -1,6 +1,7 @@
 #include "DateFormatter.h"
 
 #include "Event.h"
+#include "LunarCalendar.h"
 
 namespace DateFormatter {
 
@@ -22,6 +23,16 @@ QString formatLunarDay(qint64 day)
     if (day >= 1 && day <= 31)
         return QString::fromUtf8(names[day - 1]);
     return QString::number(day) + QStringLiteral("日");
+}
+
+QString lunarDayLabel(const QDate &date)
+{
+    const auto lunar = LunarCalendar::solarToLunar(date);
+    if (!lunar)
+        return {};
+    if (lunar->day == 1)
+        return (lunar->leap ? QStringLiteral("闰") : QString()) + formatLunarMonth(lunar->month);
+    return formatLunarDay(lunar->day);
 }
 
 QString formatDate(const QDate &date)

@@ -13,4 +13,7 @@ QString formatEventDate(const Event &event);
 QString formatDate(const QDate &date);
 QString formatLunarMonth(qint64 month);
 QString formatLunarDay(qint64 day);
+// The lunar day under a calendar cell: "初二" … "三十"; the first day of a
+// month shows the month instead ("腊月", "闰六月"); empty outside the lunar table.
+QString lunarDayLabel(const QDate &date);
 } // namespace DateFormatter

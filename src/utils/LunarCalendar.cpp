@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "Event.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -21,7 +22,7 @@ constexpr int kFirstYear = 1900;
 constexpr int kYears = int(std::size(kTable));
 static_assert(kTable[0].year == kFirstYear && kTable[kYears - 1].year == 2100);
 
-int monthLength(const LunarYearEntry &e, int month) { return (e.bigMonths >> (month - 1)) & 1 ? 30 : 29; }
+constexpr int monthLength(const LunarYearEntry &e, int month) { return (e.bigMonths >> (month - 1)) & 1 ? 30 : 29; }
 
 int yearLength(const LunarYearEntry &e)
 {
@@ -42,9 +43,64 @@ const std::array<int, kYears + 1> &yearOffsets()
     }();
     return offsets;
 }
+// Every lunar month of the table in order, with the day it starts on (days
+// from lunar 1900-01-01), derived from the year table at compile time so that
+// a solar date finds its lunar month with one binary search.
+struct MonthStart
+{
+    int offset;
+    short year;
+    signed char month;
+    bool leap;
+};
+
+constexpr int countMonths()
+{
+    int n = 0;
+    for (const LunarYearEntry &e : kTable)
+        n += e.leapMonth != 0 ? 13 : 12;
+    return n;
+}
+constexpr int kMonths = countMonths();
+
+// One entry more than there are months: the last one marks the day after the table.
+constexpr std::array<MonthStart, kMonths + 1> kMonthStarts = [] {
+    std::array<MonthStart, kMonths + 1> starts{};
+    int i = 0;
+    int offset = 0;
+    for (const LunarYearEntry &e : kTable) {
+        for (int m = 1; m <= 12; ++m) {
+            starts[i++] = {offset, short(e.year), static_cast<signed char>(m), false};
+            offset += monthLength(e, m);
+            if (m == e.leapMonth) {
+                starts[i++] = {offset, short(e.year), static_cast<signed char>(m), true};
+                offset += e.leapLength;
+            }
+        }
+    }
+    starts[i] = {offset, short(kFirstYear + kYears), 1, false};
+    return starts;
+}();
+
+constexpr qint64 kFirstSolarJulianDay = 2415051; // 1900-01-31, lunar 1900-01-01
 } // namespace
 
 namespace LunarCalendar {
+
+std::optional<LunarDate> solarToLunar(const QDate &date)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    const qint64 days = date.toJulianDay() - kFirstSolarJulianDay;
+    if (days < 0 || days >= kMonthStarts.back().offset)
+        return std::nullopt;
+    // The last month that starts on or before the day.
+    const auto next = std::upper_bound(kMonthStarts.begin(), kMonthStarts.end(), days,
+                                       [](qint64 d, const MonthStart &s) { return d < s.offset; });
+    const MonthStart &month = *(next - 1);
+    return LunarDate{month.year, month.month, int(days - month.offset) + 1, month.leap};
+}
+
 
 std::optional<QDate> solarDateOf(int year, int month, int day)
 {

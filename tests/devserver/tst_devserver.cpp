@@ -1,51 +1,120 @@
 #include "ApiService.h"
+#include "Records.h"
 #include "DevService.h"
 #include "Error.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <atomic>
+#include <mutex>
 
 namespace {
 // The service in this process, on a free loopback port, with a clock the test moves.
 struct Dev
 {
     QTemporaryDir dir;
-    qint64 clock = QDateTime::currentSecsSinceEpoch();
+    std::atomic<qint64> clock = QDateTime::currentSecsSinceEpoch();
     std::unique_ptr<DevService> service;
     QString base;
 
-    Dev()
+    explicit Dev(const std::function<void(DevService::Options &)> &adjust = {}, const QString &dataDir = {}, qint64 start = 0)
     {
+        if (start)
+            clock = start;
         DevService::Options o;
-        o.dataDir = dir.path();
+        o.dataDir = dataDir.isEmpty() ? dir.path() : dataDir;
         o.quiet = true;
+        o.remindEverySeconds = 0;
+        o.passwordIterations = 1000;
+        o.clock = [this] { return clock.load(); };
+        if (adjust)
+            adjust(o);
         service = std::make_unique<DevService>(o);
-        service->setNow([this] { return clock; });
         service->listen(QHostAddress::LocalHost, 0);
         base = QStringLiteral("http://127.0.0.1:%1").arg(service->port());
     }
 
     HttpResponse call(const QString &method, const QString &path, const QString &token = {}, const std::optional<Json> &body = {})
     {
+        return send(method, path, token, body ? std::optional(jsonText(*body)) : std::nullopt);
+    }
+    HttpResponse send(const QString &method, const QString &path, const QString &token, const std::optional<QString> &body)
+    {
         HttpHeaders headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
         if (!token.isEmpty())
             headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token);
-        return awaitBlocking(HttpClient::shared().send(
-            {method, base + path, headers, body ? std::optional(jsonText(*body)) : std::nullopt, std::nullopt}));
+        return awaitBlocking(HttpClient::shared().send({method, base + path, headers, body, std::nullopt}));
     }
     Json json(const HttpResponse &r) { return parseJson(r.body); }
+    QString message(const HttpResponse &r) { return qs(json(r).value("message", std::string())); }
 
+    HttpResponse login(const QString &name, const QString &password)
+    {
+        return call(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), {}, Json{{"username", ss(name)}, {"password", ss(password)}});
+    }
+    HttpResponse registerWith(const QString &phone, const QString &code, const QString &password = QStringLiteral("abcdefg1"))
+    {
+        return call(QStringLiteral("POST"), QStringLiteral("/api/auth/register-with-sms"), {},
+                    Json{{"username", ss(phone)}, {"password", ss(password)}, {"phoneNumber", ss(phone)}, {"verificationCode", ss(code)}});
+    }
+    HttpResponse requestCode(const QString &phone)
+    {
+        return call(QStringLiteral("POST"), QStringLiteral("/api/auth/send-sms"), {}, Json{{"phoneNumber", ss(phone)}, {"purpose", "REGISTER"}});
+    }
     QString signUp(const QString &phone, const QString &password = QStringLiteral("abcdefg1"))
     {
-        call(QStringLiteral("POST"), QStringLiteral("/api/auth/send-sms"), {}, Json{{"phoneNumber", ss(phone)}, {"purpose", "REGISTER"}});
-        call(QStringLiteral("POST"), QStringLiteral("/api/auth/register-with-sms"), {},
-             Json{{"username", ss(phone)}, {"password", ss(password)}, {"phoneNumber", ss(phone)},
-                  {"verificationCode", ss(service->lastCodeFor(phone))}});
-        const auto r = call(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), {}, Json{{"username", ss(phone)}, {"password", ss(password)}});
-        return qs(json(r)["token"].get<std::string>());
+        requestCode(phone);
+        registerWith(phone, service->lastCodeFor(phone), password);
+        return qs(json(login(phone, password))["token"].get<std::string>());
     }
     qint64 idOf(const QString &token) { return json(call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), token))["id"].get<qint64>(); }
+};
+
+// A plain socket for what the app's client never sends: half requests, huge heads, idle connections.
+struct RawClient
+{
+    QTcpSocket socket;
+    explicit RawClient(quint16 port, const QHostAddress &from = {})
+    {
+        if (!from.isNull())
+            socket.bind(from);
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.waitForConnected(2000);
+    }
+    void write(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.waitForBytesWritten(2000);
+    }
+    // True when the server closed the connection within the time.
+    bool closedWithin(int ms)
+    {
+        if (socket.state() == QAbstractSocket::UnconnectedState)
+            return true;
+        return socket.waitForDisconnected(ms) || socket.state() == QAbstractSocket::UnconnectedState;
+    }
+    // One answer: its head and as much body as it announces, or what came before the close.
+    QByteArray answer(int ms = 3000)
+    {
+        QByteArray all = socket.readAll();
+        for (;;) {
+            const qsizetype end = all.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                const qsizetype at = all.toLower().indexOf("content-length:");
+                const qsizetype length = at >= 0 && at < end ? all.mid(at + 15, all.indexOf("\r\n", at) - at - 15).trimmed().toLongLong() : 0;
+                if (all.size() >= end + 4 + length)
+                    return all;
+            }
+            if (!socket.waitForReadyRead(ms))
+                return all + socket.readAll();
+            all += socket.readAll();
+        }
+    }
 };
 
 Json eventBody(const QString &title, int category = 1)
@@ -53,6 +122,26 @@ Json eventBody(const QString &title, int category = 1)
     return Json{{"title", ss(title)}, {"description", nullptr}, {"category", category}, {"solarYear", 2026}, {"solarMonth", 3},
                 {"solarDay", 8}, {"lunarYear", nullptr}, {"lunarMonth", nullptr}, {"lunarDay", nullptr}, {"repeatType", "YEARLY"},
                 {"repeatInterval", 0}, {"status", "ACTIVE"}, {"reminderConfigs", Json::array()}, {"customDataList", Json::array()}};
+}
+
+qint64 at(const QString &localTime) { return QDateTime::fromString(localTime, Qt::ISODate).toSecsSinceEpoch(); }
+
+// The reminder dates of an event's records, oldest first.
+QStringList reminderDates(Dev &dev, const QString &token, qint64 eventId, QStringList *types = nullptr)
+{
+    const Json list = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/%1/reminder-records").arg(eventId), token));
+    QStringList dates;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        dates << qs((*it)["reminderDate"].get<std::string>());
+        if (types)
+            *types << qs((*it)["reminderType"].get<std::string>());
+    }
+    return dates;
+}
+
+QString nested(int depth, const QString &inner = QStringLiteral("1"))
+{
+    return QString(depth, QLatin1Char('[')) + inner + QString(depth, QLatin1Char(']'));
 }
 } // namespace
 
@@ -108,6 +197,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("status");
+        // Every row costs one key derivation: an unknown name answers no faster than a known one.
         QTest::newRow("demo by number") << "13800138000" << "demo1234" << 200;
         QTest::newRow("wrong password") << "13800138000" << "demo12345" << 401;
         QTest::newRow("injection in the name") << "' OR '1'='1" << "demo1234" << 401;
@@ -119,8 +209,10 @@ private slots:
         QFETCH(QString, password);
         QFETCH(int, status);
         Dev dev;
-        const auto r = dev.call(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), {}, Json{{"username", ss(name)}, {"password", ss(password)}});
+        const quint64 before = dev.service->keyDerivations();
+        const auto r = dev.login(name, password);
         QCOMPARE(r.statusCode, status);
+        QCOMPARE(dev.service->keyDerivations() - before, quint64(1));
         if (status != 200)
             QCOMPARE(qs(dev.json(r)["message"].get<std::string>()), QStringLiteral("用户名或密码错误"));
     }
@@ -153,6 +245,17 @@ private slots:
         QTest::newRow("month 13") << "solarMonth" << "13" << "日期无效";
         QTest::newRow("unknown repeat") << "repeatType" << R"("HOURLY")" << "重复类型无效";
         QTest::newRow("bad reminder time") << "reminderConfigs" << R"([{"reminderDays":1,"reminderTime":"25:00","reminderOrder":1}])" << "提醒配置无效";
+        // Refused before anything is stored, so the owner's list keeps working.
+        QTest::newRow("channel flag as text") << "reminderConfigs" << R"([{"reminderDays":1,"reminderTime":"09:00","sendSms":"yes"}])" << "提醒配置无效";
+        QTest::newRow("channel flag 2") << "reminderConfigs" << R"([{"reminderDays":1,"reminderTime":"09:00","sendSms":2}])" << "提醒配置无效";
+        QTest::newRow("days past 32 bits") << "reminderConfigs" << R"([{"reminderDays":2147483648,"reminderTime":"09:00"}])" << "提醒配置无效";
+        QTest::newRow("rule not an object") << "reminderConfigs" << "[7]" << "提醒配置无效";
+        QTest::newRow("description as list") << "description" << "[[[]]]" << "字段 description 应为文本";
+        QTest::newRow("title as number") << "title" << "7" << "请输入事件标题";
+        QTest::newRow("custom value as object") << "customDataList" << R"([{"dataKey":"a","dataValue":{"b":1}}])" << "自定义信息格式错误";
+        QTest::newRow("year 99999") << "solarYear" << "99999" << "日期无效";
+        QTest::newRow("30 February") << "solarDay" << "30" << "日期无效";
+        QTest::newRow("interval 10^12") << "repeatInterval" << "1000000000000" << "重复间隔无效";
     }
     void badEventsAreRefused()
     {
@@ -162,10 +265,15 @@ private slots:
         Dev dev;
         const QString token = dev.signUp(QStringLiteral("13900000005"));
         Json body = eventBody(QStringLiteral("t"));
+        if (key == QLatin1String("solarDay"))
+            body["solarMonth"] = 2;
         body[ss(key)] = parseJson(value);
         const auto r = dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body);
         QCOMPARE(r.statusCode, 400);
         QCOMPARE(qs(dev.json(r)["message"].get<std::string>()), message);
+        const auto page = dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page?page=0&size=10&userId=%1").arg(dev.idOf(token)), token);
+        QCOMPARE(page.statusCode, 200);
+        QCOMPARE(dev.json(page)["totalElements"].get<qint64>(), qint64(0));
     }
 
     void pagesSearchAndCategories()
@@ -190,32 +298,115 @@ private slots:
 
     void ordersGrantWhatWasBought()
     {
-        Dev dev;
+        QStringList console;
+        std::mutex consoleMutex;
+        Dev dev([&](DevService::Options &o) {
+            o.console = [&](const QString &line) {
+                std::lock_guard lock(consoleMutex);
+                console << line;
+            };
+        });
         const QString token = dev.signUp(QStringLiteral("13900000007"));
         const auto order = dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/qr-create"), token, Json{{"productId", "SMS_50"}}));
         QVERIFY(order["success"].get<bool>());
         const QString no = qs(order["orderNo"].get<std::string>());
         const QString status = QStringLiteral("/api/alipay/order/status?orderNo=") + no;
-        QCOMPARE(dev.json(dev.call(QStringLiteral("GET"), status, token))["paid"].get<bool>(), false);
-        QCOMPARE(dev.call(QStringLiteral("POST"), QStringLiteral("/admin/orders/%1/pay").arg(no)).statusCode, 200);
-        QCOMPARE(dev.json(dev.call(QStringLiteral("GET"), status, token))["paid"].get<bool>(), true);
+        QCOMPARE(dev.call(QStringLiteral("GET"), status, token).body, jsonText(Json{{"success", true}, {"orderNo", ss(no)}, {"paid", false}, {"status", "WAIT_BUYER_PAY"}}));
+
+        // The console names the exact command that pays the order; it works as printed.
+        const QString command = QStringLiteral("curl -X POST %1/admin/orders/%2/pay").arg(dev.base, no);
+        QVERIFY2(console.filter(command).size() == 1, qPrintable(console.join(QLatin1Char('\n'))));
+        RawClient curl(dev.service->port());
+        curl.write(QStringLiteral("POST /admin/orders/%1/pay HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n").arg(no).toLatin1());
+        QVERIFY(curl.answer().startsWith("HTTP/1.1 200"));
+
+        QCOMPARE(dev.call(QStringLiteral("GET"), status, token).body, jsonText(Json{{"success", true}, {"orderNo", ss(no)}, {"paid", true}, {"status", "TRADE_SUCCESS"}}));
         QCOMPARE(dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), token))["remainingSmsCount"].get<qint64>(), qint64(50));
         const auto records = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/iap/records?page=0&size=10&type=SMS"), token));
         QCOMPARE(records["content"].size(), size_t(1));
+        const Json &rec = records["content"][0];
+        std::vector<std::string> keys;
+        for (auto it = rec.begin(); it != rec.end(); ++it)
+            keys.push_back(it.key());
+        QCOMPARE(keys, (std::vector<std::string>{"id", "userId", "productId", "type", "amount", "appleTransactionId", "alipayTradeNo", "channel",
+                                                 "environment", "purchaseDate", "expiresDate", "status", "errorMessage", "createdAt"}));
+        const RechargeRecord read = RechargeRecord::fromJson(rec);
+        QVERIFY(read.isSms() && read.isAlipay());
+        QCOMPARE(read.amount, qint64(50));
+        QVERIFY(read.alipayTradeNo && !read.alipayTradeNo->isEmpty() && *read.alipayTradeNo != no);
+        QVERIFY(read.purchaseDate.has_value());
         QCOMPARE(dev.call(QStringLiteral("POST"), QStringLiteral("/admin/orders/%1/pay").arg(no)).statusCode, 404); // paid once
+
         const auto refused = dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/app-create"), token, Json{{"productId", "NOPE"}}));
         QCOMPARE(refused["success"].get<bool>(), false);
+        // Another user's order is nobody's business.
+        const QString other = dev.signUp(QStringLiteral("13900000017"));
+        QCOMPARE(dev.json(dev.call(QStringLiteral("GET"), status, other))["success"].get<bool>(), false);
+    }
+
+    void unpaidOrdersCloseAndPagesCannotPay()
+    {
+        Dev dev;
+        const QString token = dev.signUp(QStringLiteral("13900000018"));
+        auto create = [&] {
+            return qs(dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/app-create"), token, Json{{"productId", "VIP_MONTH"}}))["orderNo"].get<std::string>());
+        };
+        const QString fromPage = create();
+        RawClient browser(dev.service->port());
+        browser.write(QStringLiteral("POST /admin/orders/%1/pay HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://evil.example\r\nContent-Length: 0\r\n\r\n")
+                          .arg(fromPage).toLatin1());
+        QVERIFY(browser.answer().startsWith("HTTP/1.1 403"));
+        dev.clock += 31 * 60;
+        const auto closed = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status?orderNo=") + fromPage, token));
+        QCOMPARE(closed["status"].get<std::string>(), std::string("TRADE_CLOSED"));
+        QCOMPARE(closed["paid"].get<bool>(), false);
+        QVERIFY(!dev.service->payOrder(fromPage));
+        // A membership bought later runs from now and carries its end.
+        const QString bought = create();
+        QVERIFY(dev.service->payOrder(bought));
+        const Json record = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/iap/records?page=0&size=10&type=VIP"), token))["content"][0];
+        QCOMPARE(record["expiresDate"].get<std::string>(), ss(QDateTime::fromSecsSinceEpoch(dev.clock + 30 * 86400).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))));
+        QVERIFY(dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), token))["isVip"].get<bool>());
     }
 
     void contentHost()
     {
         Dev dev;
-        const auto list = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index/articleList/?id=2&page=2&limit=10")));
+        const auto list = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index/articleList/?id=2&page=2&limit=4")));
         QCOMPARE(list["code"].get<int>(), 0);
         QCOMPARE(list["data"]["list"].size(), size_t(2));
-        QCOMPARE(list["data"]["total"].get<int>(), 2);
+        QCOMPARE(list["data"]["total"].get<int>(), 2); // pages
         QCOMPARE(dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index/articleInfo/?id=9999")))["code"].get<int>(), 1);
+        QCOMPARE(dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index/articleList/?id=9&page=1&limit=10")))["code"].get<int>(), 1);
         QVERIFY(dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index?id=2")))["data"]["info"]["content"].is_string());
+    }
+
+    // Each category reads like the real site: the renderer meets every styled tag and an image.
+    void articlesLookReal_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::newRow("about us") << 1;
+        QTest::newRow("tutorials") << 2;
+        QTest::newRow("news") << 3;
+    }
+    void articlesLookReal()
+    {
+        QFETCH(int, category);
+        Dev dev;
+        const Json data = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index/articleList/?id=%1&page=1&limit=10").arg(category)))["data"];
+        QVERIFY(data["list"].size() >= 3);
+        QCOMPARE(data["total"].get<int>(), 1);
+        QString bodies;
+        for (const Json &item : data["list"]) {
+            QVERIFY(!item["title"].get<std::string>().empty());
+            QVERIFY(!item["desc"].get<std::string>().empty());
+            const Json info = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index/articleInfo/?id=%1").arg(item["id"].get<int>())))["data"]["info"];
+            QCOMPARE(info["id"].get<int>(), item["id"].get<int>());
+            bodies += qs(info["content"].get<std::string>());
+        }
+        for (const char *tag : {"<h1>", "<h2>", "<p>", "<strong>", "<a href=", "<img src="})
+            QVERIFY2(bodies.contains(QLatin1String(tag)), tag);
+        QVERIFY(bodies.contains(QLatin1String("<ul>")) || bodies.contains(QLatin1String("<ol>")));
     }
 
     // The app's own services against the service, over loopback.
@@ -258,6 +449,417 @@ private slots:
 
         awaitBlocking(ApiService::deleteEvent(created.id));
         QVERIFY(awaitBlocking(ApiService::getActiveEventsWithPagination(std::nullopt, 0, std::nullopt)).events.empty());
+    }
+
+    // ------------------------------------------------------------ hardening
+
+    void wrongCodesKillTheCode()
+    {
+        Dev dev;
+        const QString phone = QStringLiteral("13900000010");
+        dev.requestCode(phone);
+        const QString code = dev.service->lastCodeFor(phone);
+        const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(dev.message(dev.registerWith(phone, wrong)), QStringLiteral("验证码错误或已过期"));
+        // The right code no longer works: a guesser has five tries per code, not a million.
+        QCOMPARE(dev.message(dev.registerWith(phone, code)), QStringLiteral("验证码错误或已过期"));
+        dev.clock += 61;
+        dev.requestCode(phone);
+        QCOMPARE(dev.message(dev.registerWith(phone, dev.service->lastCodeFor(phone))), QStringLiteral("用户注册成功"));
+    }
+
+    void codesAreThrottled_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("allowed");
+        QTest::newRow("code requests of one number") << "request-number" << 3;
+        QTest::newRow("code requests of one address") << "request-address" << 4;
+        QTest::newRow("code checks of one number") << "check-number" << 3;
+        QTest::newRow("code checks of one address") << "check-address" << 4;
+        QTest::newRow("password resets of one number") << "reset-number" << 3;
+    }
+    void codesAreThrottled()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, allowed);
+        Dev dev([](DevService::Options &o) {
+            o.throttle.codeRequestsPerNumber = 3;
+            o.throttle.codeRequestsPerAddress = 4;
+            o.throttle.codeChecksPerNumber = 3;
+            o.throttle.codeChecksPerAddress = 4;
+            o.throttle.wrongTriesPerCode = 100;
+        });
+        auto attempt = [&](int i) {
+            const QString number = QStringLiteral("1390000%1").arg(what.endsWith(QLatin1String("number")) ? 100 : 200 + i, 4, 10, QLatin1Char('0'));
+            if (what.startsWith(QLatin1String("request"))) {
+                dev.clock += 61; // past the one-a-minute rule
+                return dev.requestCode(number).statusCode;
+            }
+            if (what.startsWith(QLatin1String("reset")))
+                return dev.call(QStringLiteral("POST"), QStringLiteral("/api/auth/reset-password"), {},
+                                Json{{"phoneNumber", ss(number)}, {"verificationCode", "123456"}, {"newPassword", "abcdefg1"}}).statusCode;
+            return dev.registerWith(number, QStringLiteral("123456")).statusCode;
+        };
+        for (int i = 0; i < allowed; ++i)
+            QVERIFY(attempt(i) != 429);
+        QCOMPARE(attempt(allowed), 429);
+        dev.clock += 901; // the window has passed
+        QVERIFY(attempt(allowed + 1) != 429);
+    }
+
+    void failedLoginsAreThrottled()
+    {
+        Dev dev([](DevService::Options &o) { o.throttle.loginFailuresPerAddress = 8; });
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(dev.login(QStringLiteral("13800138000"), QStringLiteral("wrong-%1").arg(i)).statusCode, 401);
+        // Locked: even the right password waits, and no key is derived for it.
+        const quint64 before = dev.service->keyDerivations();
+        const auto locked = dev.login(QStringLiteral("13800138000"), QStringLiteral("demo1234"));
+        QCOMPARE(locked.statusCode, 429);
+        QCOMPARE(dev.message(locked), QStringLiteral("登录失败次数过多，请15分钟后再试"));
+        QCOMPARE(dev.service->keyDerivations(), before);
+        // Other names from this address have what is left of the address's budget.
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(dev.login(QStringLiteral("nobody%1").arg(i), QStringLiteral("x")).statusCode, 401);
+        QCOMPARE(dev.login(QStringLiteral("nobody9"), QStringLiteral("x")).statusCode, 429);
+        dev.clock += 901;
+        QCOMPARE(dev.login(QStringLiteral("13800138000"), QStringLiteral("demo1234")).statusCode, 200);
+    }
+
+    void aLoginDoesNotStallOthers()
+    {
+        QSemaphore entered, release;
+        std::atomic<bool> hold = false;
+        Dev dev([&](DevService::Options &o) {
+            o.beforeKeyDerivation = [&] {
+                if (hold) {
+                    entered.release();
+                    release.tryAcquire(1, 10000);
+                }
+            };
+        });
+        hold = true;
+        RawClient slow(dev.service->port());
+        const QByteArray body = R"({"username":"13800138000","password":"demo1234"})";
+        slow.write("POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: "
+                   + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QVERIFY(entered.tryAcquire(1, 5000)); // the login is inside key derivation now
+        QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index?id=1")).statusCode, 200);
+        release.release();
+        QVERIFY(slow.answer().startsWith("HTTP/1.1 200"));
+    }
+
+    void hostileBodiesAreRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QByteArray manyKeys = "{";
+        for (int i = 0; i < 90000; ++i)
+            manyKeys += "\"k" + QByteArray::number(i) + "\":0,";
+        manyKeys += "\"username\":\"a\"}";
+        QByteArray someKeys = "{";
+        for (int i = 0; i < 5000; ++i)
+            someKeys += "\"k" + QByteArray::number(i) + "\":0,";
+        someKeys += "\"username\":\"a\"}";
+        const QByteArray deep = R"({"title":"t","solarMonth":1,"solarDay":1,"repeatType":"NONE","description":)"
+            + nested(100000).toLatin1() + "}";
+        const QByteArray lessDeep = R"({"title":"t","solarMonth":1,"solarDay":1,"repeatType":"NONE","description":)"
+            + nested(20000).toLatin1() + "}";
+        QTest::newRow("90 000 keys") << "/api/auth/login" << manyKeys << 413 << "请求过大";
+        QTest::newRow("5 000 keys") << "/api/auth/login" << someKeys << 400 << "请求数据过多";
+        QTest::newRow("100 000 nested arrays") << "/api/event/create" << deep << 400 << "请求数据嵌套过深";
+        QTest::newRow("20 000 nested arrays") << "/api/event/create" << lessDeep << 400 << "请求数据嵌套过深";
+        QTest::newRow("not JSON") << "/api/event/create" << QByteArray("{\"title\":") << 400 << "请求格式错误";
+        QTest::newRow("a list") << "/api/auth/login" << QByteArray("[1,2]") << 400 << "请求格式错误";
+    }
+    void hostileBodiesAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        Dev dev;
+        const QString token = dev.signUp(QStringLiteral("13900000011"));
+        const auto r = dev.send(QStringLiteral("POST"), path, token, QString::fromLatin1(body));
+        QCOMPARE(r.statusCode, status);
+        QCOMPARE(dev.message(r), message);
+        QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), token).statusCode, 200);
+    }
+
+    void pagesAtTheEdges_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("last 32-bit page") << "/api/event/getActive/page?page=2147483647&size=10&userId=ME" << 200;
+        QTest::newRow("page past 32 bits") << "/api/event/getActive/page?page=2147483648&size=10&userId=ME" << 400;
+        QTest::newRow("negative page") << "/api/event/getActive/page?page=-1&size=10&userId=ME" << 400;
+        QTest::newRow("size 0") << "/api/event/getActive/page?page=0&size=0&userId=ME" << 400;
+        QTest::newRow("records, last page") << "/api/usage/sms?page=2147483647&size=100" << 200;
+        QTest::newRow("records, page as text") << "/api/iap/records?page=x&size=10" << 400;
+    }
+    void pagesAtTheEdges()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        Dev dev;
+        const QString token = dev.signUp(QStringLiteral("13900000012"));
+        dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, eventBody(QStringLiteral("e")));
+        const auto r = dev.call(QStringLiteral("GET"), QString(path).replace(QLatin1String("ME"), QString::number(dev.idOf(token))), token);
+        QCOMPARE(r.statusCode, status);
+        if (status == 200) {
+            QVERIFY(dev.json(r)["content"].empty());
+            QCOMPARE(dev.json(r)["hasNext"].get<bool>(), false);
+        }
+    }
+
+    void shortSecretIsRefused()
+    {
+        QTemporaryDir dir;
+        QFile secret(dir.filePath(QStringLiteral("token-secret.key")));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.close();
+        DevService::Options o;
+        o.dataDir = dir.path();
+        o.quiet = true;
+        try {
+            DevService service(o);
+            QFAIL("an empty secret was accepted");
+        } catch (const std::exception &e) {
+            QVERIFY(QString::fromUtf8(e.what()).contains(QLatin1String("at least 32")));
+        }
+    }
+
+    void passwordChangesEndOtherSessions()
+    {
+        Dev dev;
+        const QString phone = QStringLiteral("13900000013");
+        const QString phoneToken = dev.signUp(phone);
+        const QString laptopToken = qs(dev.json(dev.login(phone, QStringLiteral("abcdefg1")))["token"].get<std::string>());
+        const auto changed = dev.call(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"), phoneToken,
+                                      Json{{"oldPassword", "abcdefg1"}, {"newPassword", "newpass12"}});
+        QCOMPARE(changed.statusCode, 200);
+        QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), phoneToken).statusCode, 200);
+        QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), laptopToken).statusCode, 401);
+        QCOMPARE(dev.call(QStringLiteral("POST"), QStringLiteral("/api/auth/refresh"), laptopToken).statusCode, 401);
+        // A reset by SMS code ends every session, the changer's too.
+        dev.clock += 61;
+        dev.requestCode(phone);
+        QCOMPARE(dev.call(QStringLiteral("POST"), QStringLiteral("/api/auth/reset-password"), {},
+                          Json{{"phoneNumber", ss(phone)}, {"verificationCode", ss(dev.service->lastCodeFor(phone))}, {"newPassword", "again123"}})
+                     .statusCode,
+                 200);
+        QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), phoneToken).statusCode, 401);
+        QCOMPARE(dev.login(phone, QStringLiteral("again123")).statusCode, 200);
+    }
+
+    void filesAreTheOwnersAlone()
+    {
+        QTemporaryDir parent;
+        const QString data = parent.filePath(QStringLiteral("data"));
+        Dev dev({}, data);
+        // Owner, group and others; Qt's "user" bits repeat the owner's for us.
+        auto mode = [](const QString &path) { return int(QFileInfo(path).permissions()) & 0x7077; };
+        QCOMPARE(mode(data), 0x7000);
+        QCOMPARE(mode(data + QStringLiteral("/devserver.sqlite")), 0x6000);
+        QCOMPARE(mode(data + QStringLiteral("/token-secret.key")), 0x6000);
+    }
+
+    void slowClientsAreCutOff_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("trickleMs");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("half a request") << QByteArray("GET /api/index?id=1 HTTP/1.1\r\nHost: x\r\n") << 0 << QByteArray();
+        QTest::newRow("a byte at a time") << QByteArray("GET /api/index?id=1 HTTP/1.1\r\nHost: x\r\nX-Slow: aaaaaaaaaaaaaaaaaaaa") << 40 << QByteArray();
+        QTest::newRow("no request at all") << QByteArray() << 0 << QByteArray();
+        QTest::newRow("1 MB head") << "GET /api/index?id=1 HTTP/1.1\r\n" + QByteArray(1 << 20, 'a') << 0 << QByteArray();
+        QTest::newRow("1 MB body announced") << QByteArray("POST /api/feedback HTTP/1.1\r\nHost: x\r\nContent-Length: 1048576\r\n\r\n") << 0
+                                             << QByteArray("HTTP/1.1 413");
+        QTest::newRow("chunked body") << QByteArray("POST /api/feedback HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+                                      << 0 << QByteArray("HTTP/1.1 411");
+        QTest::newRow("compressed body") << QByteArray("POST /api/feedback HTTP/1.1\r\nHost: x\r\nContent-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd")
+                                         << 0 << QByteArray("HTTP/1.1 415");
+    }
+    void slowClientsAreCutOff()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, trickleMs);
+        QFETCH(QByteArray, answer);
+        Dev dev([](DevService::Options &o) {
+            o.http.headTimeoutMs = 300;
+            o.http.requestTimeoutMs = 600;
+            o.http.idleTimeoutMs = 300;
+        });
+        RawClient client(dev.service->port());
+        if (trickleMs > 0) {
+            // Each byte well inside the time-out; the head as a whole is not.
+            for (char byte : head) {
+                if (client.socket.state() != QAbstractSocket::ConnectedState)
+                    break;
+                client.write(QByteArray(1, byte));
+                QTest::qWait(trickleMs);
+            }
+        } else if (!head.isEmpty()) {
+            client.write(head);
+        }
+        QVERIFY(client.answer(3000).startsWith(answer));
+        QVERIFY(client.closedWithin(3000));
+        QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index?id=1")).statusCode, 200);
+    }
+
+    void aSecondServiceCannotShareThePort()
+    {
+        Dev first;
+        QTemporaryDir other;
+        DevService::Options o;
+        o.dataDir = other.path();
+        o.quiet = true;
+        o.passwordIterations = 1000;
+        DevService second(o);
+        QVERIFY(!second.listen(QHostAddress::LocalHost, first.service->port()));
+    }
+
+    void oneClientCannotTakeEveryConnection()
+    {
+        Dev dev([](DevService::Options &o) {
+            o.http.workers = 4;
+            o.http.maxConnections = 8;
+            o.http.maxConnectionsPerAddress = 2;
+            o.http.idleTimeoutMs = 5000;
+        });
+        // Twenty idle connections from one address: two are held, the rest turned away at once.
+        std::vector<std::unique_ptr<RawClient>> idle;
+        for (int i = 0; i < 20; ++i)
+            idle.push_back(std::make_unique<RawClient>(dev.service->port()));
+        RawClient other(dev.service->port(), QHostAddress(QStringLiteral("127.0.0.2")));
+        other.write("GET /api/index?id=1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QVERIFY(other.answer().startsWith("HTTP/1.1 200"));
+        int refused = 0;
+        for (auto &c : idle)
+            refused += c->answer(200).startsWith("HTTP/1.1 503") ? 1 : 0;
+        QVERIFY(refused >= 10);
+    }
+
+    // ------------------------------------------------------------ reminders
+
+    void remindersFallDue_data()
+    {
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QStringList>("due");
+        QTest::newRow("monthly on the 31st")
+            << QByteArray(R"({"solarYear":2027,"solarMonth":1,"solarDay":31,"repeatType":"MONTHLY","repeatInterval":0})")
+            << QByteArray(R"({"reminderDays":0,"reminderTime":"09:00","reminderOrder":1,"sendSms":1})") << QDate(2027, 2, 1) << QDate(2027, 4, 30)
+            << QStringList{"2027-02-28T09:00:00", "2027-03-31T09:00:00", "2027-04-30T09:00:00"};
+        QTest::newRow("a day before the 1st, across the month end")
+            << QByteArray(R"({"solarYear":2027,"solarMonth":5,"solarDay":1,"repeatType":"NONE","repeatInterval":0})")
+            << QByteArray(R"({"reminderDays":1,"reminderTime":"20:30","reminderOrder":1,"sendSms":1})") << QDate(2027, 4, 25) << QDate(2027, 5, 5)
+            << QStringList{"2027-04-30T20:30:00"};
+        QTest::newRow("29 February")
+            << QByteArray(R"({"solarYear":2024,"solarMonth":2,"solarDay":29,"repeatType":"YEARLY","repeatInterval":0})")
+            << QByteArray(R"({"reminderDays":0,"reminderTime":"08:00","reminderOrder":1,"sendEmail":1})") << QDate(2027, 2, 20) << QDate(2028, 3, 5)
+            << QStringList{"2027-02-28T08:00:00", "2028-02-29T08:00:00"};
+        QTest::newRow("lunar 15th of the 8th month")
+            << QByteArray(R"({"solarYear":null,"solarMonth":null,"solarDay":null,"lunarYear":1965,"lunarMonth":8,"lunarDay":15,"repeatType":"YEARLY","repeatInterval":0})")
+            << QByteArray(R"({"reminderDays":1,"reminderTime":"09:00","reminderOrder":2,"sendWechat":1})") << QDate(2027, 8, 1) << QDate(2027, 10, 31)
+            << QStringList{"2027-09-14T09:00:00"};
+        QTest::newRow("every second week")
+            << QByteArray(R"({"solarYear":2027,"solarMonth":3,"solarDay":1,"repeatType":"WEEKLY","repeatInterval":2})")
+            << QByteArray(R"({"reminderDays":0,"reminderTime":"07:00","reminderOrder":1,"sendVoice":1})") << QDate(2027, 3, 1) << QDate(2027, 3, 31)
+            << QStringList{"2027-03-01T07:00:00", "2027-03-15T07:00:00", "2027-03-29T07:00:00"};
+    }
+    void remindersFallDue()
+    {
+        QFETCH(QByteArray, event);
+        QFETCH(QByteArray, rule);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QStringList, due);
+        Dev dev({}, {}, QDateTime(from.addDays(-1), QTime(12, 0)).toSecsSinceEpoch());
+        const QString token = dev.signUp(QStringLiteral("13900000020"));
+        Json body = eventBody(QStringLiteral("提醒"));
+        const Json fields = parseJson(QString::fromUtf8(event));
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            body[it.key()] = it.value();
+        body["reminderConfigs"] = Json::array({parseJson(QString::fromUtf8(rule))});
+        const auto created = dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body);
+        QCOMPARE(created.statusCode, 200);
+        // The sender looks once a day here, so every occurrence has a window of its own.
+        for (QDate d = from; d <= to; d = d.addDays(1))
+            dev.service->sendRemindersUntil(QDateTime(d, QTime(23, 59, 59)).toSecsSinceEpoch());
+        QCOMPARE(reminderDates(dev, token, dev.json(created)["id"].get<qint64>()), due);
+    }
+
+    void aMissedReminderIsSentOnceAtTheNextStart()
+    {
+        QTemporaryDir data;
+        QString token;
+        qint64 yearly = 0, daily = 0;
+        {
+            Dev before({}, data.path(), at(QStringLiteral("2027-03-01T12:00:00")));
+            token = before.signUp(QStringLiteral("13900000021"));
+            Json body = eventBody(QStringLiteral("纪念日"));
+            body["solarYear"] = 2027;
+            body["solarMonth"] = 3;
+            body["solarDay"] = 5;
+            body["reminderConfigs"] = Json::array({Json{{"reminderDays", 0}, {"reminderTime", "09:00"}, {"reminderOrder", 1}, {"sendSms", 1}, {"sendEmail", 1}}});
+            yearly = before.json(before.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body))["id"].get<qint64>();
+            body["title"] = "打卡";
+            body["solarDay"] = 1;
+            body["repeatType"] = "DAILY";
+            body["reminderConfigs"] = Json::array({Json{{"reminderDays", 0}, {"reminderTime", "08:00"}, {"reminderOrder", 1}, {"sendSms", 1}}});
+            daily = before.json(before.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body))["id"].get<qint64>();
+        }
+        // Down for nine days: the start sends what fell due, each rule once, not once per missed day.
+        for (int start = 0; start < 2; ++start) {
+            Dev after({}, data.path(), at(QStringLiteral("2027-03-10T12:00:00")));
+            QCOMPARE(after.service->sendRemindersUntil(at(QStringLiteral("2027-03-10T12:00:00"))), 0);
+            token = qs(after.json(after.login(QStringLiteral("13900000021"), QStringLiteral("abcdefg1")))["token"].get<std::string>());
+            QStringList types;
+            QCOMPARE(reminderDates(after, token, yearly, &types), (QStringList{"2027-03-05T09:00:00", "2027-03-05T09:00:00"}));
+            QCOMPARE(types, (QStringList{"SMS", "EMAIL"}));
+            QCOMPARE(reminderDates(after, token, daily), QStringList{"2027-03-10T08:00:00"});
+        }
+    }
+
+    void reminderRecordsHaveTheirWireForm()
+    {
+        Dev dev({}, {}, at(QStringLiteral("2027-06-01T08:00:00")));
+        const QString token = dev.signUp(QStringLiteral("13900000022"));
+        Json body = eventBody(QStringLiteral("体检"));
+        body["solarYear"] = 2027;
+        body["solarMonth"] = 6;
+        body["solarDay"] = 3;
+        body["repeatType"] = "NONE";
+        body["reminderConfigs"] = Json::array({Json{{"reminderDays", 2}, {"reminderTime", "08:30"}, {"reminderOrder", 1}, {"sendSms", 1}}});
+        const qint64 id = dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body))["id"].get<qint64>();
+        QCOMPARE(dev.service->sendRemindersUntil(at(QStringLiteral("2027-06-01T08:30:00"))), 1);
+        const Json list = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/%1/reminder-records").arg(id), token));
+        QCOMPARE(list.size(), size_t(1));
+        const Json &r = list[0];
+        std::vector<std::string> keys;
+        for (auto it = r.begin(); it != r.end(); ++it)
+            keys.push_back(it.key());
+        const std::vector<std::string> expected = {"id", "eventId", "eventTitle", "reminderDate", "reminderType", "reminderTypeText", "status",
+                                                   "reminderConfigId", "reminderDays", "reminderTime", "reminderOrder", "smsResult", "voiceResult",
+                                                   "emailResult", "wechatResult", "errorMessage", "resultSummary", "createdAt", "updatedAt"};
+        QCOMPARE(keys, expected);
+        QCOMPARE(r["status"].get<std::string>(), std::string("SENT"));
+        QCOMPARE(r["reminderType"].get<std::string>(), std::string("SMS"));
+        QCOMPARE(r["reminderTypeText"].get<std::string>(), std::string("短信"));
+        QCOMPARE(r["reminderOrder"].get<qint64>(), qint64(1));
+        QCOMPARE(r["reminderDays"].get<qint64>(), qint64(2));
+        QCOMPARE(r["reminderTime"].get<std::string>(), std::string("08:30"));
+        QVERIFY(qs(r["resultSummary"].get<std::string>()).startsWith(QStringLiteral("短信已送达 139****0022")));
+        // The app's own reader takes it.
+        const ReminderRecord record = ReminderRecord::fromJson(r);
+        QVERIFY(record.isSent());
+        QCOMPARE(record.formattedReminderDate(), QStringLiteral("2027-06-01 08:30"));
     }
 
 private:

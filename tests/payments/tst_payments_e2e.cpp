@@ -29,6 +29,8 @@ struct DevEnv
         DevService::Options o;
         o.dataDir = devDir.path();
         o.quiet = true;
+        o.passwordIterations = 1000;
+        o.remindEverySeconds = 0;
         dev = std::make_unique<DevService>(o);
         dev->listen(QHostAddress::LocalHost, 0);
         base = QStringLiteral("http://127.0.0.1:%1").arg(dev->port());

@@ -6,6 +6,8 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQmlExpression>
 
+#include "CalendarScreenState.h"
+#include "EventDetailScreenState.h"
 #include "AlipayQrDialogState.h"
 #include "AlipayService.h"
 #include "DevPaymentBridge.h"
@@ -105,6 +107,34 @@ private slots:
             env.navigator.pop();
             QTest::qWait(50);
         }
+        // The calendar tab with marks and a day of events, its sheets and a card opening the detail.
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/days"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"days", {1, 16}}}); });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/events"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json::array({eventJson(1), eventJson(2)}));
+        });
+        findObject<HomeScreenState>(window->contentItem())->onItemTapped(2);
+        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/event/calendar/events")) == 1; }));
+        auto *calendar = findObject<CalendarScreenState>(window->contentItem());
+        QVERIFY(calendar);
+        QVERIFY(waitFor([&] { return calendar->dayEvents()->rowCount() == 2; }));
+        QTest::qWait(50);
+        calendar->selectYear();
+        QTest::qWait(400);
+        QTest::keyClick(window, Qt::Key_Escape);
+        calendar->selectMonth();
+        QTest::qWait(400);
+        QTest::keyClick(window, Qt::Key_Escape);
+        calendar->nextMonth();
+        calendar->onPageChanged(-1);
+        calendar->goToToday();
+        QVERIFY(waitFor([&] { return calendar->dayEvents()->rowCount() == 2; }));
+        calendar->openEvent(0);
+        QTest::qWait(100);
+        QCOMPARE(env.navigator.routes().constLast(), QStringLiteral("EventDetail"));
+        env.navigator.pop();
+        QTest::qWait(100);
+
         env.navigator.pushNamedAndRemoveAll(QStringLiteral("/login"));
         QTest::qWait(100);
         env.navigator.replace(QStringLiteral("/"));
@@ -154,6 +184,55 @@ private slots:
         QVERIFY(env.auth->isSignedIn());
         QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/event/getActive/page")) == 1; }));
         QTest::qWait(100);
+        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+    }
+
+    // The event detail with all its parts, the history's states, and a copy.
+    void eventDetailLoadsCleanly()
+    {
+        g_problems.clear();
+        TestEnv env;
+        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
+        const Json full = Json::parse(R"({"id":7,"title":"妈妈的生日","lunarYear":1965,"lunarMonth":8,"lunarDay":15,
+            "repeatType":"YEARLY","description":"订蛋糕","daysDisplayText":"还有 12 天","nextReminderDate":"2026-03-12T09:00:00",
+            "createdAt":"2025-01-05T08:03:09","updatedAt":"2025-02-01T20:00:00",
+            "reminderConfigs":[{"reminderOrder":1,"reminderDays":1,"reminderTime":"09:00","sendSms":1}],
+            "customDataList":[{"dataKey":"礼物","dataValue":"围巾"}]})");
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/get/7"),
+                      [&](const RecordedRequest &) { return ScriptedReply::json(200, full); });
+        int loads = 0;
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/7/reminder-records"), [&](const RecordedRequest &) {
+            switch (loads++) {
+            case 0:
+                return ScriptedReply::json(200, Json::array({Json{{"id", 1}, {"reminderDate", "2026-03-09T09:00:00"}, {"reminderType", "SMS"},
+                                                                  {"reminderTypeText", "短信"}, {"status", "SENT"}, {"reminderOrder", 1}},
+                                                             Json{{"id", 2}, {"status", "SUBMITTED"}}}));
+            case 1: return ScriptedReply::json(500, Json{{"message", "x"}});
+            default: return ScriptedReply::json(200, Json::array());
+            }
+        });
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/login")}});
+        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QTest::qWait(50);
+
+        EventDetailScreenState::open(Event::fromJson(Json{{"id", 7}, {"title", "妈妈的生日"}}));
+        EventDetailScreenState *detail = nullptr;
+        QVERIFY(waitFor([&] { return (detail = findObject<EventDetailScreenState>(window->contentItem())) != nullptr; }));
+        QVERIFY(waitFor([&] { return detail->recordsStatus() == EventDetailScreenState::RecordsLoaded && detail->event().customDataList; }));
+        QTest::qWait(50);
+        detail->loadRecords();
+        QVERIFY(waitFor([&] { return detail->recordsStatus() == EventDetailScreenState::RecordsFailed; }));
+        detail->loadRecords();
+        QVERIFY(waitFor([&] { return detail->recordsStatus() == EventDetailScreenState::RecordsEmpty; }));
+        detail->copyToClipboard(QStringLiteral("妈妈的生日"));
+        QTest::qWait(50);
+        env.navigator.pop();
+        QTest::qWait(50);
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }
 

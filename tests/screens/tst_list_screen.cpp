@@ -265,7 +265,7 @@ private slots:
         ListScreenState state;
         QVERIFY(waitFor([&] { return !state.loading(); }));
         state.showEventDetail(5);
-        QCOMPARE(f.env.navigator.topProps().value(QStringLiteral("eventId")).toLongLong(), qint64(5));
+        QCOMPARE(f.env.navigator.topProps().value(QStringLiteral("event")).value<Event>().title, QStringLiteral("事件5"));
         state.openNews();
         QCOMPARE(f.env.navigator.routes(), QStringList({QStringLiteral("EventDetail"), QStringLiteral("NewsList")}));
     }

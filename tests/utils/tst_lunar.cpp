@@ -81,6 +81,90 @@ private slots:
         }
     }
 
+    // Every solar day the table covers, in order: each lunar date follows the
+    // one before, the regular days round-trip through lunarToSolar, and a leap
+    // month starts the day after the regular month of its number ends.
+    void solarToLunarWalksTheWholeTable()
+    {
+        using LunarCalendar::LunarDate;
+        QVERIFY(!LunarCalendar::solarToLunar(QDate(1900, 1, 30)));
+        QVERIFY(!LunarCalendar::solarToLunar(QDate()));
+        std::optional<LunarDate> previous;
+        QDate day(1900, 1, 31);
+        int leapDays = 0;
+        for (;; day = day.addDays(1)) {
+            const auto lunar = LunarCalendar::solarToLunar(day);
+            if (!lunar)
+                break;
+            if (!lunar->leap) {
+                QCOMPARE(LunarCalendar::solarDateOf(lunar->year, lunar->month, lunar->day), std::optional<QDate>(day));
+            } else {
+                ++leapDays;
+                // The day before the leap month is the end of the regular month of its number.
+                const auto before = LunarCalendar::solarToLunar(day.addDays(-lunar->day));
+                QCOMPARE(before->leap, false);
+                QCOMPARE(before->month, lunar->month);
+            }
+            if (previous) {
+                const bool sameMonth = lunar->year == previous->year && lunar->month == previous->month && lunar->leap == previous->leap;
+                if (sameMonth) {
+                    QCOMPARE(lunar->day, previous->day + 1);
+                } else {
+                    QCOMPARE(lunar->day, 1);
+                    QVERIFY(previous->day == 29 || previous->day == 30);
+                    if (lunar->leap)
+                        QCOMPARE(lunar->month, previous->month);
+                    else if (lunar->month == 1)
+                        QCOMPARE(lunar->year, previous->year + 1);
+                    else
+                        QCOMPARE(lunar->month, previous->month + 1);
+                }
+            } else {
+                QCOMPARE(*lunar, (LunarDate{1900, 1, 1, false}));
+            }
+            previous = lunar;
+        }
+        QVERIFY(day > QDate(2100, 12, 31)); // every solar day up to 2100 has its lunar date
+        QCOMPARE(previous->year, 2100);
+        QCOMPARE(previous->month, 12);
+        QVERIFY(leapDays > 70 * 29);
+    }
+
+    void solarToLunarKnownDates_data()
+    {
+        QTest::addColumn<QDate>("solar");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<bool>("leap");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("New Year 2027") << QDate(2027, 2, 6) << 2027 << 1 << 1 << false << QStringLiteral("正月");
+        QTest::newRow("New Year 1954") << QDate(1954, 2, 3) << 1954 << 1 << 1 << false << QStringLiteral("正月");
+        QTest::newRow("New Year 2030") << QDate(2030, 2, 3) << 2030 << 1 << 1 << false << QStringLiteral("正月");
+        QTest::newRow("New Year's Eve 2024, a 30-day twelfth month") << QDate(2024, 2, 9) << 2023 << 12 << 30 << false << QStringLiteral("三十");
+        QTest::newRow("second day of 2027") << QDate(2027, 2, 7) << 2027 << 1 << 2 << false << QStringLiteral("初二");
+        QTest::newRow("1987 regular sixth month") << QDate(1987, 6, 26) << 1987 << 6 << 1 << false << QStringLiteral("六月");
+        QTest::newRow("1987 leap sixth month") << QDate(1987, 7, 26) << 1987 << 6 << 1 << true << QStringLiteral("闰六月");
+        QTest::newRow("inside the 1987 leap month") << QDate(1987, 8, 10) << 1987 << 6 << 16 << true << QStringLiteral("十六");
+        QTest::newRow("1987 seventh month after the leap") << QDate(1987, 8, 24) << 1987 << 7 << 1 << false << QStringLiteral("七月");
+        QTest::newRow("2033 leap eleventh month") << QDate(2033, 12, 22) << 2033 << 11 << 1 << true << QStringLiteral("闰冬月");
+        QTest::newRow("mid-autumn 2025") << QDate(2025, 10, 6) << 2025 << 8 << 15 << false << QStringLiteral("十五");
+        QTest::newRow("twelfth month name") << QDate(2027, 1, 8) << 2026 << 12 << 1 << false << QStringLiteral("腊月");
+    }
+    void solarToLunarKnownDates()
+    {
+        QFETCH(QDate, solar);
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        QFETCH(bool, leap);
+        QFETCH(QString, label);
+        QCOMPARE(LunarCalendar::solarToLunar(solar), std::optional(LunarCalendar::LunarDate{year, month, day, leap}));
+        QCOMPARE(DateFormatter::lunarDayLabel(solar), label);
+    }
+
+    void noLabelOutsideTheTable() { QCOMPARE(DateFormatter::lunarDayLabel(QDate(1900, 1, 1)), QString()); }
+
     void fallbackExamples_data()
     {
         QTest::addColumn<int>("year");

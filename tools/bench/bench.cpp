@@ -1,4 +1,4 @@
-// Benchmarks of the hot paths: lunar conversion, parsing a page of events,
+// Benchmarks of the hot paths: lunar conversion both ways, parsing a page of events,
 // and appending pages to the event list model.
 //   build/tools/bench/vantelo_bench
 #include "EventListModel.h"
@@ -43,6 +43,20 @@ void BM_LunarToSolar(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LunarToSolar);
+
+// One lookup per calendar cell; steps through the whole table so that no one
+// region of it stays cached.
+void BM_SolarToLunar(benchmark::State &state)
+{
+    const qint64 first = QDate(1900, 1, 31).toJulianDay();
+    const qint64 span = QDate(2100, 12, 31).toJulianDay() - first;
+    qint64 offset = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LunarCalendar::solarToLunar(QDate::fromJulianDay(first + offset)));
+        offset = (offset + 7919) % span;
+    }
+}
+BENCHMARK(BM_SolarToLunar);
 
 void BM_ParsePageOfTenEvents(benchmark::State &state)
 {

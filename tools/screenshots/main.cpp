@@ -5,6 +5,8 @@
 #include "AlipayQrDialogState.h"
 #include "AlipayService.h"
 #include "DevPaymentBridge.h"
+#include "CalendarScreenState.h"
+#include "EventDetailScreenState.h"
 #include "ListScreenState.h"
 #include "LoginScreenState.h"
 #include "PaymentScreens.h"
@@ -22,6 +24,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <cstdio>
 
@@ -96,6 +99,23 @@ int main(int argc, char *argv[])
         if (listMode == QLatin1String("loading"))
             r.delayMs = 60000;
         return r;
+    });
+    // The calendar: marks in every month, events on the 16th and the 24th.
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/days"), [](const RecordedRequest &) {
+        return ScriptedReply::json(200, Json{{"days", {1, 5, 16, 24, 28}}});
+    });
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/events"), [](const RecordedRequest &r) {
+        const QString day = QUrlQuery(r.query).queryItemValue(QStringLiteral("day"));
+        Json events = Json::array();
+        for (const Json &e : sampleEvents()) {
+            const int id = e["id"].get<int>();
+            if ((day == QLatin1String("16") && (id == 1 || id == 2 || id == 6)) || (day == QLatin1String("24") && id == 4)) {
+                Json withReminder = e;
+                withReminder["reminder"] = id == 2 ? "提前3天 10:00" : "提前1天 09:00";
+                events.push_back(withReminder);
+            }
+        }
+        return ScriptedReply::json(200, events);
     });
     QString termsMode = QStringLiteral("content");
     env.server.on(QStringLiteral("GET"), QStringLiteral("/api/index"), [&](const RecordedRequest &) {
@@ -217,6 +237,70 @@ int main(int argc, char *argv[])
         listMode = QStringLiteral("data");
     }
 
+    // The event detail: a solar event with its history, a lunar one without a year, the history's states.
+    const Json solarDetail = Json::parse(R"({"id":6,"title":"结婚纪念日","category":6,"solarYear":2018,"solarMonth":10,"solarDay":1,
+        "repeatType":"YEARLY","description":"订好餐厅，准备一束花","daysDisplayText":"还有 289 天",
+        "nextReminderDate":"2027-09-30T09:00:00","createdAt":"2024-05-20T13:14:00","updatedAt":"2026-11-02T08:03:09",
+        "reminderConfigs":[{"reminderOrder":1,"reminderDays":1,"reminderTime":"09:00","sendSms":1,"sendVoice":1},
+                           {"reminderOrder":2,"reminderDays":0,"reminderTime":"08:00","sendWechat":1}],
+        "customDataList":[{"dataKey":"餐厅","dataValue":"湖畔小馆"},{"dataKey":"预算","dataValue":"800 元"}]})");
+    const Json lunarDetail = Json::parse(R"({"id":8,"title":"外婆的生日","category":6,"lunarMonth":8,"lunarDay":15,
+        "repeatType":"YEARLY","createdAt":"2025-09-01T10:00:00"})");
+    QString recordsMode = QStringLiteral("history");
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/get/6"),
+                  [&](const RecordedRequest &) { return ScriptedReply::json(200, solarDetail); });
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/get/8"),
+                  [&](const RecordedRequest &) { return ScriptedReply::json(200, lunarDetail); });
+    auto records = [&](const RecordedRequest &) {
+        if (recordsMode == QLatin1String("error"))
+            return ScriptedReply::json(500, Json{{"message", "服务器错误"}});
+        if (recordsMode == QLatin1String("loading")) {
+            ScriptedReply r = ScriptedReply::json(200, Json::array());
+            r.delayMs = 60000;
+            return r;
+        }
+        if (recordsMode == QLatin1String("empty"))
+            return ScriptedReply::json(200, Json::array());
+        return ScriptedReply::json(200, Json::parse(R"([
+            {"id":3,"reminderDate":"2026-09-30T09:00:00","reminderType":"SMS","reminderTypeText":"短信","status":"SENT",
+             "reminderDays":1,"reminderTime":"09:00","reminderOrder":1,"resultSummary":"短信已送达 138****8000"},
+            {"id":2,"reminderDate":"2026-09-30T09:00:00","reminderType":"VOICE","reminderTypeText":"电话","status":"SUBMITTED",
+             "reminderDays":1,"reminderTime":"09:00","reminderOrder":1},
+            {"id":1,"reminderDate":"2026-10-01T08:00:00","reminderType":"WECHAT","reminderTypeText":"微信","status":"FAILED",
+             "reminderDays":0,"reminderTime":"08:00","reminderOrder":2,"errorMessage":"用户未关注公众号，无法推送模板消息"}])"));
+    };
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/6/reminder-records"), records);
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/8/reminder-records"), records);
+    auto scrollDetailToEnd = [&] {
+        QObject *scroller = findInItems(g_window->contentItem(), [](QObject *o) { return o->objectName() == QLatin1String("detailScroller"); });
+        if (scroller)
+            scroller->setProperty("contentY", std::max(0.0, scroller->property("contentHeight").toDouble() - scroller->property("height").toDouble()));
+    };
+    EventDetailScreenState::open(Event::fromJson(solarDetail));
+    settle(800);
+    shoot(QStringLiteral("detail-solar"));
+    scrollDetailToEnd();
+    shoot(QStringLiteral("detail-solar-history"));
+    if (auto *detail = find<EventDetailScreenState>()) {
+        for (const QString &mode : {QStringLiteral("loading"), QStringLiteral("error"), QStringLiteral("empty")}) {
+            recordsMode = mode;
+            detail->loadRecords();
+            settle(600);
+            scrollDetailToEnd();
+            shoot(QStringLiteral("detail-records-") + mode);
+        }
+        recordsMode = QStringLiteral("history");
+        detail->copyToClipboard(QStringLiteral("结婚纪念日"));
+        shoot(QStringLiteral("detail-copy-confirmation"));
+    }
+    env.navigator.pop();
+    settle(300);
+    EventDetailScreenState::open(Event::fromJson(lunarDetail));
+    settle(800);
+    shoot(QStringLiteral("detail-lunar-no-year"));
+    env.navigator.pop();
+    settle(300);
+
     // The other tabs, through the bottom bar.
     auto tapTab = [&](int index) {
         const QPoint at(int(g_window->width() * (index + 0.5) / 4), g_window->height() - 30);
@@ -225,7 +309,22 @@ int main(int argc, char *argv[])
     tapTab(1);
     shoot(QStringLiteral("home-tab-tutorials"));
     tapTab(2);
-    shoot(QStringLiteral("home-tab-calendar"));
+    shoot(QStringLiteral("calendar-month"));
+    if (auto *calendar = find<CalendarScreenState>()) {
+        calendar->onDaySelected(9);
+        shoot(QStringLiteral("calendar-empty-day"));
+        calendar->onDaySelected(24);
+        shoot(QStringLiteral("calendar-other-day"));
+        calendar->selectYear();
+        shoot(QStringLiteral("calendar-year-sheet"));
+        QTest::keyClick(g_window, Qt::Key_Escape);
+        settle(300);
+        calendar->selectMonth();
+        shoot(QStringLiteral("calendar-month-sheet"));
+        QTest::keyClick(g_window, Qt::Key_Escape);
+        settle(300);
+        calendar->goToToday();
+    }
     tapTab(3);
     shoot(QStringLiteral("home-tab-profile"));
 

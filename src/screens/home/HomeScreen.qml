@@ -26,7 +26,7 @@ Page {
 
     Component { id: listTab; ListScreen {} }
     Component { id: tutorialTab; PlaceholderScreen { title: "教程"; showBack: false } }
-    Component { id: calendarTab; PlaceholderScreen { title: "日历"; showBack: false } }
+    Component { id: calendarTab; CalendarScreen {} }
     Component { id: profileTab; PlaceholderScreen { title: "我的"; showBack: false } }
 
     footer: BottomNavBar {

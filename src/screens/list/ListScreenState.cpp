@@ -2,6 +2,7 @@
 
 #include "ApiService.h"
 #include "Error.h"
+#include "EventDetailScreenState.h"
 #include "EventPresentation.h"
 #include "Logging.h"
 #include "Navigator.h"
@@ -194,7 +195,7 @@ void ListScreenState::showEventDetail(qint64 eventId)
     if (!event)
         return;
     emit searchFocusCleared();
-    Navigator::instance().open(QStringLiteral("EventDetail"), {{QStringLiteral("eventId"), event->id}});
+    EventDetailScreenState::open(*event);
 }
 
 void ListScreenState::addEvent()

@@ -8,6 +8,7 @@ Page {
 
     property bool showBack: true
     property var eventId
+    property var event
 
     background: Rectangle { color: Theme.pageBackground }
     header: ToolBar {

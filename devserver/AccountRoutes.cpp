@@ -1,0 +1,277 @@
+// Accounts and tokens: sign-in, SMS codes, registration, password reset and
+// change, the current user, profile and account deletion.
+#include "BodyJson.h"
+#include "DevContext.h"
+#include "DevRoutes.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace {
+constexpr qint64 kCodeLifetime = 300; // seconds an SMS code stays valid
+constexpr qint64 kCodeInterval = 60;  // seconds between two codes for one number
+
+QString addressKey(const DevRequest &r) { return r.peer.toString(); }
+
+bool sameText(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    if (x.size() != y.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < x.size(); ++i)
+        diff |= static_cast<unsigned char>(x[i] ^ y[i]);
+    return diff == 0;
+}
+
+// Takes the number's newest live code when it matches. A wrong guess counts
+// against the code, which dies after a few.
+bool consumeCode(const DevContext &c, const QSqlDatabase &db, const QString &phone, const QString &code)
+{
+    QSqlQuery q = run(db, QStringLiteral("SELECT rowid, code, failures FROM sms_codes WHERE phone = ? AND used = 0 AND sent_at > ?"
+                                         " ORDER BY sent_at DESC, rowid DESC LIMIT 1"),
+                      {phone, c.now() - kCodeLifetime});
+    if (!q.next())
+        return false;
+    const QVariant row = q.value(0);
+    if (sameText(q.value(1).toString(), code)) {
+        run(db, QStringLiteral("UPDATE sms_codes SET used = 1 WHERE rowid = ?"), {row});
+        return true;
+    }
+    const int failures = q.value(2).toInt() + 1;
+    run(db, QStringLiteral("UPDATE sms_codes SET failures = ?, used = ? WHERE rowid = ?"),
+        {failures, failures >= c.options.throttle.wrongTriesPerCode ? 1 : 0, row});
+    return false;
+}
+
+// Counts a code check of the number and of the caller; false when either has too many.
+bool mayCheckCode(DevContext &c, const DevRequest &r, const QString &phone)
+{
+    const ThrottleLimits &t = c.options.throttle;
+    return c.throttle.take(QStringLiteral("check:addr:") + addressKey(r), t.codeChecksPerAddress, t.window, c.now())
+        && c.throttle.take(QStringLiteral("check:phone:") + phone, t.codeChecksPerNumber, t.window, c.now());
+}
+
+DevResponse login(DevContext &c, const DevRequest &r)
+{
+    In b;
+    if (auto refused = readObject(r, b))
+        return *refused;
+    const QString name = body::textOr(b, "username").trimmed();
+    const QString password = body::textOr(b, "password");
+    if (name.isEmpty() || password.isEmpty())
+        return badRequest(QStringLiteral("请输入用户名和密码"));
+    const ThrottleLimits &t = c.options.throttle;
+    const QString accountKey = QStringLiteral("login:account:") + name.toLower();
+    const QString addrKey = QStringLiteral("login:addr:") + addressKey(r);
+    if (c.throttle.reached(accountKey, t.loginFailuresPerAccount, t.window, c.now())
+        || c.throttle.reached(addrKey, t.loginFailuresPerAddress, t.window, c.now()))
+        return tooMany(QStringLiteral("登录失败次数过多，请%1分钟后再试").arg((t.window + 59) / 60));
+    const auto account = c.store.transaction([&](QSqlDatabase &db) {
+        QSqlQuery q = run(db, QStringLiteral("SELECT id, password FROM users WHERE username = ? OR phone = ?"), {name, name});
+        return q.next() ? std::pair(q.value(0).toLongLong(), q.value(1).toString()) : std::pair(qint64(0), QString());
+    });
+    const qint64 id = account.first;
+    const QString &stored = account.second;
+    // Derived outside the store's lock, on this request's worker: other clients go on.
+    if (!c.verifyPassword(password, stored)) {
+        c.throttle.hit(accountKey, t.loginFailuresPerAccount, t.window, c.now());
+        c.throttle.hit(addrKey, t.loginFailuresPerAddress, t.window, c.now());
+        return DevResponse::error(401, QStringLiteral("用户名或密码错误"));
+    }
+    c.throttle.clear(accountKey);
+    const QString session = c.store.transaction([&](QSqlDatabase &db) { return c.newSession(db, id); });
+    return DevResponse::ok(Json{{"token", ss(c.issueToken(id, session))}, {"tokenType", "Bearer"},
+                                {"expiresIn", c.options.tokenLifetime}, {"message", "登录成功"}});
+}
+
+DevResponse sendSms(DevContext &c, const DevRequest &r)
+{
+    In b;
+    if (auto refused = readObject(r, b))
+        return *refused;
+    const QString phone = body::textOr(b, "phoneNumber");
+    if (!isMobile(phone))
+        return badRequest(QStringLiteral("请输入有效的手机号"));
+    const bool tooSoon = c.store.transaction([&](QSqlDatabase &db) {
+        QSqlQuery last = run(db, QStringLiteral("SELECT MAX(sent_at) FROM sms_codes WHERE phone = ?"), {phone});
+        return last.next() && !last.value(0).isNull() && c.now() - last.value(0).toLongLong() < kCodeInterval;
+    });
+    const ThrottleLimits &t = c.options.throttle;
+    if (tooSoon || !c.throttle.take(QStringLiteral("code:addr:") + addressKey(r), t.codeRequestsPerAddress, t.window, c.now())
+        || !c.throttle.take(QStringLiteral("code:phone:") + phone, t.codeRequestsPerNumber, t.window, c.now()))
+        return tooMany(QStringLiteral("发送过于频繁，请稍后再试"));
+    const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    c.store.transaction([&](QSqlDatabase &db) {
+        run(db, QStringLiteral("UPDATE sms_codes SET used = 1 WHERE phone = ?"), {phone});
+        run(db, QStringLiteral("INSERT INTO sms_codes (phone, code, sent_at) VALUES (?, ?, ?)"), {phone, code, c.now()});
+    });
+    c.say(QStringLiteral("SMS code for %1: %2 (valid for 5 minutes)").arg(phone, code));
+    return DevResponse::ok(Json{{"message", "验证码发送成功"}});
+}
+
+DevResponse registerWithSms(DevContext &c, const DevRequest &r)
+{
+    In b;
+    if (auto refused = readObject(r, b))
+        return *refused;
+    const QString name = body::textOr(b, "username").trimmed();
+    const QString password = body::textOr(b, "password");
+    const QString phone = body::textOr(b, "phoneNumber");
+    const QString code = body::textOr(b, "verificationCode");
+    if (name.size() < 3 || name.size() > 20)
+        return badRequest(QStringLiteral("用户名长度应为3-20位"));
+    if (!strongPassword(password))
+        return badRequest(QStringLiteral("密码须为8-20位且包含字母和数字"));
+    if (!isMobile(phone))
+        return badRequest(QStringLiteral("请输入有效的手机号"));
+    if (!mayCheckCode(c, r, phone))
+        return tooMany(QStringLiteral("验证次数过多，请稍后再试"));
+    const QString hash = c.hashPassword(password);
+    const std::optional<QString> problem = c.store.transaction([&](QSqlDatabase &db) -> std::optional<QString> {
+        if (run(db, QStringLiteral("SELECT id FROM users WHERE username = ? OR phone = ? OR username = ?"), {name, phone, phone}).next())
+            return QStringLiteral("该手机号或用户名已注册");
+        if (!consumeCode(c, db, phone, code))
+            return QStringLiteral("验证码错误或已过期");
+        run(db, QStringLiteral("INSERT INTO users (username, phone, password, created_at, updated_at) VALUES (?, ?, ?, ?, ?)"),
+            {name, phone, hash, c.now(), c.now()});
+        return std::nullopt;
+    });
+    if (problem)
+        return badRequest(*problem);
+    c.say(QStringLiteral("registered %1").arg(name));
+    return DevResponse::ok(Json{{"message", "用户注册成功"}});
+}
+
+DevResponse resetPassword(DevContext &c, const DevRequest &r)
+{
+    In b;
+    if (auto refused = readObject(r, b))
+        return *refused;
+    const QString phone = body::textOr(b, "phoneNumber");
+    const QString password = body::textOr(b, "newPassword");
+    if (!isMobile(phone))
+        return badRequest(QStringLiteral("请输入有效的手机号"));
+    if (password.size() < 8 || password.size() > 128)
+        return badRequest(QStringLiteral("密码长度至少8位"));
+    if (!mayCheckCode(c, r, phone))
+        return tooMany(QStringLiteral("验证次数过多，请稍后再试"));
+    const QString hash = c.hashPassword(password);
+    const std::optional<QString> problem = c.store.transaction([&](QSqlDatabase &db) -> std::optional<QString> {
+        QSqlQuery user = run(db, QStringLiteral("SELECT id FROM users WHERE phone = ?"), {phone});
+        if (!user.next())
+            return QStringLiteral("该手机号未注册");
+        if (!consumeCode(c, db, phone, body::textOr(b, "verificationCode")))
+            return QStringLiteral("验证码错误或已过期");
+        const qint64 id = user.value(0).toLongLong();
+        run(db, QStringLiteral("UPDATE users SET password = ?, updated_at = ? WHERE id = ?"), {hash, c.now(), id});
+        // Whoever knew the old password is signed out everywhere.
+        run(db, QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ?"), {id});
+        return std::nullopt;
+    });
+    if (problem)
+        return badRequest(*problem);
+    return DevResponse::ok(Json{{"message", "密码重置成功"}});
+}
+
+DevResponse refresh(DevContext &c, const DevRequest &r)
+{
+    const auto caller = c.authenticate(r);
+    if (!caller)
+        return unauthorized();
+    return DevResponse::ok(Json{{"token", ss(c.issueToken(caller->user, caller->session))}, {"expiresIn", c.options.tokenLifetime},
+                                {"message", "Token刷新成功"}});
+}
+
+DevResponse me(DevContext &c, const DevRequest &r)
+{
+    const auto caller = c.authenticate(r);
+    if (!caller)
+        return unauthorized();
+    return DevResponse::ok(c.store.transaction([&](QSqlDatabase &db) { return c.userJson(db, caller->user); }));
+}
+
+DevResponse findByUsername(DevContext &c, const DevRequest &r)
+{
+    const auto caller = c.authenticate(r);
+    if (!caller)
+        return unauthorized();
+    // Only one's own account: the directory of others shows no contact data.
+    const Json user = c.store.transaction([&](QSqlDatabase &db) -> Json {
+        QSqlQuery q = run(db, QStringLiteral("SELECT id FROM users WHERE username = ? AND id = ?"), {r.param(QStringLiteral("username")), caller->user});
+        return q.next() ? c.userJson(db, caller->user) : Json(nullptr);
+    });
+    return user.is_null() ? notFound(QStringLiteral("用户")) : DevResponse::ok(user);
+}
+
+DevResponse changePassword(DevContext &c, const DevContext::Caller &caller, const In &b)
+{
+    const QString stored = c.store.transaction([&](QSqlDatabase &db) {
+        QSqlQuery q = run(db, QStringLiteral("SELECT password FROM users WHERE id = ?"), {caller.user});
+        return q.next() ? q.value(0).toString() : QString();
+    });
+    if (!c.verifyPassword(body::textOr(b, "oldPassword"), stored))
+        return badRequest(QStringLiteral("原密码错误"));
+    const QString next = body::textOr(b, "newPassword");
+    if (!strongPassword(next))
+        return badRequest(QStringLiteral("新密码须为8-20位且包含字母和数字"));
+    const QString hash = c.hashPassword(next);
+    c.store.transaction([&](QSqlDatabase &db) {
+        run(db, QStringLiteral("UPDATE users SET password = ?, updated_at = ? WHERE id = ?"), {hash, c.now(), caller.user});
+        // Other devices sign in again; the one that changed it stays signed in.
+        run(db, QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ? AND id <> ?"), {caller.user, caller.session});
+    });
+    return DevResponse::ok(Json{{"message", "密码修改成功"}});
+}
+
+DevResponse updateProfile(DevContext &c, const DevRequest &r)
+{
+    const auto caller = c.authenticate(r);
+    if (!caller)
+        return unauthorized();
+    In b;
+    if (auto refused = readObject(r, b))
+        return *refused;
+    if (b.contains("newPassword"))
+        return changePassword(c, *caller, b);
+    static const QRegularExpression email(QStringLiteral("^[\\w.+-]+@[\\w-]+(\\.[\\w-]+)+$"));
+    const QString name = body::textOr(b, "username").trimmed();
+    const QString mail = body::textOr(b, "email").trimmed();
+    if (name.size() < 2 || name.size() > 50)
+        return badRequest(QStringLiteral("用户名应为2-50个字符"));
+    if (mail.size() > 100 || !email.match(mail).hasMatch())
+        return badRequest(QStringLiteral("请输入有效的邮箱地址"));
+    const Json user = c.store.transaction([&](QSqlDatabase &db) -> Json {
+        if (run(db, QStringLiteral("SELECT id FROM users WHERE (username = ? OR phone = ?) AND id <> ?"), {name, name, caller->user}).next())
+            return nullptr;
+        run(db, QStringLiteral("UPDATE users SET username = ?, email = ?, updated_at = ? WHERE id = ?"), {name, mail, c.now(), caller->user});
+        return c.userJson(db, caller->user);
+    });
+    return user.is_null() ? badRequest(QStringLiteral("用户名已被占用")) : DevResponse::ok(user);
+}
+
+DevResponse deleteAccount(DevContext &c, const DevRequest &r)
+{
+    const auto caller = c.authenticate(r);
+    if (!caller)
+        return unauthorized();
+    c.store.transaction([&](QSqlDatabase &db) { run(db, QStringLiteral("DELETE FROM users WHERE id = ?"), {caller->user}); });
+    return DevResponse::ok(Json{{"message", "账号已注销"}});
+}
+} // namespace
+
+void addAccountRoutes(HttpServer &http, DevContext &c)
+{
+    auto bind = [&c](DevResponse (*fn)(DevContext &, const DevRequest &)) {
+        return [&c, fn](const DevRequest &r) { return fn(c, r); };
+    };
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), bind(login));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/send-sms"), bind(sendSms));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/register-with-sms"), bind(registerWithSms));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/reset-password"), bind(resetPassword));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/refresh"), bind(refresh));
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), bind(me));
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/user/findByUsername"), bind(findByUsername));
+    http.route(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"), bind(updateProfile));
+    http.route(QStringLiteral("DELETE"), QStringLiteral("/api/auth/account"), bind(deleteAccount));
+}

@@ -1,0 +1,295 @@
+#include "DevContext.h"
+
+#include "BodyJson.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+constexpr qsizetype kMinSecret = 32;
+constexpr qsizetype kMaxToken = 2048;
+
+QByteArray b64url(const QByteArray &bytes) { return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals); }
+
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), count / 4);
+    return bytes;
+}
+
+// The data directory is the owner's alone when we make it.
+void makeDataDir(const QString &path)
+{
+    QDir dir(path);
+    if (dir.exists())
+        return;
+    if (!QDir().mkpath(path))
+        throw std::runtime_error("cannot create the data directory " + path.toStdString());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QByteArray loadSecret(const QString &dataDir)
+{
+    const QString path = QDir(dataDir).filePath(QStringLiteral("token-secret.key"));
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + path.toStdString());
+        const QByteArray secret = file.readAll();
+        if (secret.size() < kMinSecret)
+            throw std::runtime_error(path.toStdString() + " holds " + std::to_string(secret.size())
+                                     + " bytes; a token secret needs at least 32. Delete the file to have a new one made"
+                                       " (signed-in devices then sign in again).");
+        return secret;
+    }
+    const QByteArray secret = randomBytes(32);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(secret) != secret.size() || !file.flush())
+        throw std::runtime_error("cannot write " + path.toStdString());
+    return secret;
+}
+} // namespace
+
+// ---------------------------------------------------------------- throttle
+
+std::deque<qint64> &Throttle::recent(const QString &key, qint64 window, qint64 now)
+{
+    // Now and then drop keys with nothing recent, so many one-off keys do not pile up.
+    if (++m_calls % 1024 == 0) {
+        for (auto it = m_events.begin(); it != m_events.end();)
+            it = it->second.empty() || it->second.back() <= now - window ? m_events.erase(it) : std::next(it);
+    }
+    std::deque<qint64> &events = m_events[key];
+    while (!events.empty() && events.front() <= now - window)
+        events.pop_front();
+    return events;
+}
+
+bool Throttle::reached(const QString &key, int limit, qint64 window, qint64 now)
+{
+    std::lock_guard lock(m_mutex);
+    const bool full = qsizetype(recent(key, window, now).size()) >= limit;
+    if (m_events[key].empty())
+        m_events.erase(key);
+    return full;
+}
+
+void Throttle::hit(const QString &key, int limit, qint64 window, qint64 now)
+{
+    std::lock_guard lock(m_mutex);
+    std::deque<qint64> &events = recent(key, window, now);
+    events.push_back(now);
+    while (qsizetype(events.size()) > limit) // enough to know the limit is reached
+        events.pop_front();
+}
+
+bool Throttle::take(const QString &key, int limit, qint64 window, qint64 now)
+{
+    std::lock_guard lock(m_mutex);
+    std::deque<qint64> &events = recent(key, window, now);
+    if (qsizetype(events.size()) >= limit)
+        return false;
+    events.push_back(now);
+    return true;
+}
+
+void Throttle::clear(const QString &key)
+{
+    std::lock_guard lock(m_mutex);
+    m_events.erase(key);
+}
+
+// ---------------------------------------------------------------- context
+
+DevContext::DevContext(DevOptions o)
+    : options((makeDataDir(o.dataDir), std::move(o)))
+    , store(QDir(options.dataDir).filePath(QStringLiteral("devserver.sqlite")))
+    , now(options.clock ? options.clock : [] { return QDateTime::currentSecsSinceEpoch(); })
+    , m_secret(loadSecret(options.dataDir))
+{
+    m_dummyHash = hashPassword(QUuid::createUuid().toString());
+}
+
+void DevContext::say(const QString &line) const
+{
+    std::lock_guard lock(m_sayMutex);
+    if (options.console)
+        options.console(line);
+    if (options.quiet)
+        return;
+    std::printf("[devserver] %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QString DevContext::isoLocal(qint64 secs) const
+{
+    return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString DevContext::newSession(const QSqlDatabase &db, qint64 userId) const
+{
+    const QString id = QString::fromLatin1(b64url(randomBytes(16)));
+    run(db, QStringLiteral("INSERT INTO sessions (id, user_id, created_at) VALUES (?, ?, ?)"), {id, userId, now()});
+    return id;
+}
+
+QString DevContext::issueToken(qint64 userId, const QString &session) const
+{
+    const qint64 iat = now();
+    const QByteArray header = b64url(R"({"alg":"HS256","typ":"JWT"})");
+    const QByteArray payload = b64url(QByteArray::fromStdString(
+        Json{{"userId", userId}, {"sid", ss(session)}, {"iat", iat}, {"exp", iat + options.tokenLifetime}}.dump()));
+    const QByteArray signature = b64url(QMessageAuthenticationCode::hash(header + '.' + payload, m_secret, QCryptographicHash::Sha256));
+    return QString::fromLatin1(header + '.' + payload + '.' + signature);
+}
+
+std::optional<DevContext::Caller> DevContext::authenticate(const DevRequest &request) const
+{
+    const QString auth = request.header(QStringLiteral("authorization"));
+    if (!auth.startsWith(QLatin1String("Bearer ")) || auth.size() > kMaxToken)
+        return std::nullopt;
+    const QList<QByteArray> parts = auth.mid(7).trimmed().toLatin1().split('.');
+    if (parts.size() != 3)
+        return std::nullopt;
+    const QByteArray expected = b64url(QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], m_secret, QCryptographicHash::Sha256));
+    if (!constantTimeEquals(expected, parts[2]))
+        return std::nullopt;
+    const auto parsed = parseBodyObject(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding));
+    if (!std::holds_alternative<In>(parsed))
+        return std::nullopt;
+    const In &payload = std::get<In>(parsed);
+    const auto userId = body::integer(payload, "userId");
+    const auto exp = body::integer(payload, "exp");
+    const auto sid = body::text(payload, "sid");
+    if (!userId.ok() || !exp.ok() || !sid.ok() || exp.value <= now())
+        return std::nullopt;
+    const bool live = store.transaction([&](QSqlDatabase &db) {
+        return run(db, QStringLiteral("SELECT 1 FROM sessions WHERE id = ? AND user_id = ? AND revoked = 0"), {sid.value, userId.value}).next();
+    });
+    if (!live)
+        return std::nullopt;
+    return Caller{userId.value, sid.value};
+}
+
+QByteArray DevContext::derive(const QString &password, const QByteArray &salt, int iterations) const
+{
+    if (options.beforeKeyDerivation)
+        options.beforeKeyDerivation();
+    ++m_derivations;
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+}
+
+QString DevContext::hashPassword(const QString &password) const
+{
+    const QByteArray salt = randomBytes(16);
+    const int rounds = options.passwordIterations;
+    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, 32);
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3").arg(rounds).arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+}
+
+bool DevContext::verifyPassword(const QString &password, const QString &stored) const
+{
+    // An unknown account costs the same work as a known one, so timing tells nothing.
+    const QStringList parts = (stored.isEmpty() ? m_dummyHash : stored).split(QLatin1Char('$'));
+    const int iterations = parts.size() == 4 ? parts[1].toInt() : 0;
+    if (iterations <= 0 || iterations > 10'000'000)
+        return false;
+    const QByteArray key = derive(password, QByteArray::fromBase64(parts[2].toLatin1()), iterations);
+    return !stored.isEmpty() && constantTimeEquals(key, QByteArray::fromBase64(parts[3].toLatin1()));
+}
+
+Json DevContext::userJson(const QSqlDatabase &db, qint64 id) const
+{
+    QSqlQuery q = run(db, QStringLiteral("SELECT id, username, phone, email, is_vip, vip_expire, sms, minutes, created_at, updated_at"
+                                         " FROM users WHERE id = ?"), {id});
+    if (!q.next())
+        return nullptr;
+    const qint64 expire = q.value(5).isNull() ? 0 : q.value(5).toLongLong();
+    return Json{{"id", q.value(0).toLongLong()},
+                {"username", ss(q.value(1).toString())},
+                {"email", q.value(3).isNull() ? Json(nullptr) : Json(ss(q.value(3).toString()))},
+                {"phone", q.value(2).isNull() ? Json(nullptr) : Json(ss(q.value(2).toString()))},
+                {"avatar", nullptr},
+                {"createdAt", ss(isoLocal(q.value(8).toLongLong()))},
+                {"updatedAt", ss(isoLocal(q.value(9).toLongLong()))},
+                {"isVip", q.value(4).toInt() == 1 && expire > now()},
+                {"vipExpireTime", expire ? Json(ss(isoLocal(expire))) : Json(nullptr)},
+                {"currentVipProductId", nullptr},
+                {"remainingSmsCount", q.value(6).toLongLong()},
+                {"remainingPhoneMinutes", q.value(7).toLongLong()}};
+}
+
+// ---------------------------------------------------------------- helpers
+
+DevResponse badRequest(const QString &message) { return DevResponse::error(400, message); }
+DevResponse unauthorized() { return DevResponse::error(401, QStringLiteral("未登录或登录已过期")); }
+DevResponse notFound(const QString &what) { return DevResponse::error(404, what + QStringLiteral("不存在")); }
+DevResponse forbidden() { return DevResponse::error(403, QStringLiteral("没有权限执行此操作")); }
+DevResponse tooMany(const QString &message) { return DevResponse::error(429, message); }
+
+std::optional<DevResponse> readObject(const DevRequest &r, In &out)
+{
+    auto parsed = parseBodyObject(r.body);
+    if (const auto *error = std::get_if<QString>(&parsed))
+        return badRequest(*error);
+    out = std::move(std::get<In>(parsed));
+    return std::nullopt;
+}
+
+bool isMobile(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^1[3-9][0-9]{9}$"));
+    return re.match(s).hasMatch();
+}
+
+bool strongPassword(const QString &p)
+{
+    static const QRegularExpression re(QStringLiteral("^(?=.*[A-Za-z])(?=.*[0-9])"));
+    return p.size() >= 8 && p.size() <= 20 && re.match(p).hasMatch();
+}
+
+QString text(const Json &obj, const char *key)
+{
+    const auto it = obj.find(key);
+    return it != obj.end() && it->is_string() ? qs(it->get<std::string>()) : QString();
+}
+
+std::optional<qint64> integer(const Json &obj, const char *key)
+{
+    const auto it = obj.find(key);
+    if (it == obj.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<qint64>();
+}
+
+std::optional<qint64> boundedNumber(const QString &text, qint64 max)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    const qint64 value = text.toLongLong();
+    return value <= max ? std::optional(value) : std::nullopt;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// The areas of the API, one file each, over the shared HTTP layer and store.
+class DevContext;
+class HttpServer;
+
+void addAccountRoutes(HttpServer &http, DevContext &c);   // AccountRoutes.cpp: sign-in, codes, tokens, profile
+void addEventRoutes(HttpServer &http, DevContext &c);     // EventRoutes.cpp: events and calendar
+void addRecordRoutes(HttpServer &http, DevContext &c);    // RecordRoutes.cpp: usage, recharge, feedback, user directory
+void addContentRoutes(HttpServer &http, DevContext &c);   // ContentRoutes.cpp: the content host's articles and documents
+void addPaymentRoutes(HttpServer &http, DevContext &c);   // PaymentRoutes.cpp: products, orders, the admin pay route
+void addReminderRoutes(HttpServer &http, DevContext &c);  // ReminderSender.cpp: an event's reminder records
+
+#include <QString>
+// Pays an open order as the payment provider would; false when unknown or not open.
+bool payOrder(DevContext &c, const QString &orderNo);
+// Sends every reminder due up to `until` (seconds since the epoch) that has not
+// been sent; the number of records written.
+int sendDueReminders(DevContext &c, qint64 until);

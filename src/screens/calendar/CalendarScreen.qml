@@ -1,0 +1,570 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vantelo
+
+// The calendar tab: selector row, month view with event dots and lunar days,
+// and the events of the selected day.
+Page {
+    id: page
+
+    CalendarScreenState {
+        id: screenState
+        onYearSheetRequested: yearIndex => {
+            yearSheet.pendingIndex = yearIndex
+            yearSheet.open()
+        }
+        onMonthSheetRequested: monthSheet.open()
+        onMonthStepped: delta => slideIn.play(delta)
+    }
+
+    background: Rectangle { color: Theme.pageBackground }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Selector row and month view on white.
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: top.implicitHeight
+            color: "white"
+
+            ColumnLayout {
+                id: top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 0
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 10
+                    Layout.leftMargin: 10
+                    Layout.rightMargin: 12
+                    Layout.preferredHeight: 48
+                    spacing: 2
+
+                    AbstractButton {
+                        id: yearButton
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "选择年份，当前" + screenState.yearText
+                        padding: 4
+                        contentItem: Row {
+                            spacing: 4
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "calendar_today"
+                                size: 18
+                                color: "#333333"
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: screenState.yearText
+                                font.pixelSize: 16
+                                font.weight: Font.DemiBold
+                                color: "#1A1A2E"
+                            }
+                        }
+                        onClicked: screenState.selectYear()
+                    }
+
+                    AbstractButton {
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "上个月"
+                        implicitWidth: 28
+                        implicitHeight: 36
+                        contentItem: Icon { name: "chevron_left"; size: 26; color: "#2575FC" }
+                        onClicked: screenState.previousMonth()
+                    }
+
+                    AbstractButton {
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "选择月份，当前" + screenState.monthText
+                        leftPadding: 10
+                        rightPadding: 10
+                        topPadding: 5
+                        bottomPadding: 5
+                        contentItem: Text {
+                            text: screenState.monthText
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                            color: "#2575FC"
+                            horizontalAlignment: Text.AlignHCenter
+                        }
+                        background: Rectangle { radius: height / 2; color: "#1A2575FC" }
+                        onClicked: screenState.selectMonth()
+                    }
+
+                    AbstractButton {
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "下个月"
+                        implicitWidth: 28
+                        implicitHeight: 36
+                        contentItem: Icon { name: "chevron_right"; size: 26; color: "#2575FC" }
+                        onClicked: screenState.nextMonth()
+                    }
+
+                    Item { Layout.fillWidth: true }
+
+                    Text {
+                        Layout.rightMargin: 4
+                        text: "每天重复"
+                        font.pixelSize: 12
+                        color: "#999999"
+                    }
+                    Switch {
+                        id: dailySwitch
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.name: "每天重复：显示每天重复的事件"
+                        Material.accent: "#667EEA"
+                        leftPadding: 0
+                        rightPadding: 0
+                        checked: screenState.showDaily
+                        onToggled: screenState.setShowDaily(checked)
+                    }
+
+                    AbstractButton {
+                        id: todayButton
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "回到今天"
+                        Layout.leftMargin: 2
+                        leftPadding: 10
+                        rightPadding: 10
+                        topPadding: 5
+                        bottomPadding: 5
+                        contentItem: Text {
+                            text: "今天"
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: "white"
+                            horizontalAlignment: Text.AlignHCenter
+                        }
+                        background: Rectangle {
+                            radius: height / 2
+                            color: todayButton.down ? "#1C5FD6" : "#2575FC"
+                        }
+                        onClicked: screenState.goToToday()
+                    }
+                }
+
+                // Weekday header, Sunday first.
+                Row {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 8
+                    Layout.rightMargin: 8
+                    Layout.topMargin: 4
+                    Repeater {
+                        model: screenState.weekdayLabels
+                        delegate: Text {
+                            required property string modelData
+                            width: (page.width - 16) / 7
+                            height: 30
+                            text: modelData
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: "#666666"
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+
+                // The month; swiping sideways moves to the neighbouring month.
+                Item {
+                    id: monthView
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 8
+                    Layout.rightMargin: 8
+                    Layout.bottomMargin: 6
+                    implicitHeight: screenState.days.weekCount * monthView.cellHeight
+                    clip: true
+
+                    readonly property real cellWidth: width / 7
+                    readonly property real cellHeight: 56
+
+                    Behavior on implicitHeight { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+
+                    Grid {
+                        id: grid
+                        columns: 7
+                        // Follows the finger while a swipe is under way.
+                        transform: Translate { x: swipe.active ? swipe.activeTranslation.x * 0.6 : 0 }
+
+                        Repeater {
+                            model: screenState.days
+                            delegate: Item {
+                                id: cell
+                                required property int day
+                                required property string lunar
+                                required property bool today
+                                required property bool selected
+                                required property bool marked
+                                required property string accessibleName
+
+                                width: monthView.cellWidth
+                                height: monthView.cellHeight
+
+                                Accessible.role: cell.day > 0 ? Accessible.Button : Accessible.NoRole
+                                Accessible.name: cell.accessibleName
+                                Accessible.onPressAction: screenState.onDaySelected(cell.day)
+
+                                Rectangle {
+                                    visible: cell.day > 0
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    y: 2
+                                    width: 44
+                                    height: 44
+                                    radius: 22
+                                    color: cell.selected ? "#2575FC" : cell.today ? "#1A2575FC" : "transparent"
+
+                                    Column {
+                                        anchors.centerIn: parent
+                                        Text {
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                            text: cell.day
+                                            font.pixelSize: 16
+                                            font.bold: cell.selected || cell.today
+                                            color: cell.selected ? "white" : cell.today ? "#2575FC" : "#333333"
+                                        }
+                                        Text {
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                            text: cell.lunar
+                                            font.pixelSize: 9
+                                            color: cell.selected ? "#E6FFFFFF" : "#999999"
+                                        }
+                                    }
+                                }
+
+                                Rectangle {
+                                    visible: cell.day > 0 && cell.marked
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    anchors.bottom: parent.bottom
+                                    anchors.bottomMargin: 4
+                                    width: 6
+                                    height: 6
+                                    radius: 3
+                                    color: "#F44336"
+                                }
+
+                                TapHandler {
+                                    enabled: cell.day > 0
+                                    onTapped: screenState.onDaySelected(cell.day)
+                                }
+                            }
+                        }
+                    }
+
+                    DragHandler {
+                        id: swipe
+                        target: null
+                        yAxis.enabled: false
+                        onActiveChanged: {
+                            if (active)
+                                return
+                            const dx = swipe.activeTranslation.x
+                            if (dx < -monthView.width / 6 && screenState.canGoNext)
+                                screenState.onPageChanged(1)
+                            else if (dx > monthView.width / 6 && screenState.canGoPrevious)
+                                screenState.onPageChanged(-1)
+                        }
+                    }
+
+                    // The new month slides in from the side it comes from.
+                    ParallelAnimation {
+                        id: slideIn
+                        property int delta: 1
+                        function play(delta: int) {
+                            slideIn.delta = delta
+                            slideIn.restart()
+                        }
+                        NumberAnimation {
+                            target: grid
+                            property: "x"
+                            from: slideIn.delta * monthView.width * 0.25
+                            to: 0
+                            duration: 180
+                            easing.type: Easing.OutCubic
+                        }
+                        NumberAnimation {
+                            target: grid
+                            property: "opacity"
+                            from: 0.3
+                            to: 1
+                            duration: 180
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: "#E0E0E0"
+        }
+
+        // The selected day's header.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 14
+            Layout.bottomMargin: 8
+            Text {
+                Layout.fillWidth: true
+                text: screenState.dayTitle
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: "#1A1A2E"
+                elide: Text.ElideRight
+            }
+            Text {
+                text: screenState.eventCountText
+                font.pixelSize: 14
+                color: "#666666"
+            }
+        }
+
+        // The selected day's events.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: dayList
+                anchors.fill: parent
+                clip: true
+                spacing: 12
+                topMargin: 4
+                bottomMargin: 16
+                boundsBehavior: Flickable.StopAtBounds
+                model: screenState.dayEvents
+                delegate: Item {
+                    id: row
+                    required property int index
+                    required property string title
+                    required property string description
+                    required property string tagText
+                    required property string reminder
+                    required property string categoryIcon
+                    required property color categoryColor
+                    required property color categoryLightColor
+                    required property string accessibleName
+
+                    width: ListView.view.width
+                    implicitHeight: card.implicitHeight
+                    CalendarEventCard {
+                        id: card
+                        x: 16
+                        width: parent.width - 32
+                        title: row.title
+                        description: row.description
+                        tagText: row.tagText
+                        reminder: row.reminder
+                        categoryIcon: row.categoryIcon
+                        categoryColor: row.categoryColor
+                        categoryLightColor: row.categoryLightColor
+                        accessibleName: row.accessibleName
+                        onOpened: screenState.openEvent(row.index)
+                    }
+                }
+            }
+
+            Column {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: Math.max(12, (parent.height - height) / 2 - 16)
+                visible: dayList.count === 0
+                spacing: 10
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "event"
+                    size: 52
+                    color: "#CCCCCC"
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "这一天没有事件"
+                    font.pixelSize: 15
+                    color: "#999999"
+                }
+            }
+        }
+    }
+
+    // Year sheet: a wheel of the years 1900 to 2100.
+    CalendarSheet {
+        id: yearSheet
+        property int pendingIndex: 0
+        height: 380
+
+        // The wheel can only be positioned once it has its size.
+        onAboutToShow: yearWheel.currentIndex = yearSheet.pendingIndex
+        onOpened: yearWheel.positionViewAtIndex(yearSheet.pendingIndex, Tumbler.Center)
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 56
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                AbstractButton {
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "取消选择年份"
+                    padding: 12
+                    contentItem: Text { text: "取消"; font.pixelSize: 16; color: "#999999" }
+                    onClicked: yearSheet.close()
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "选择年份"
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    color: "#1A1A2E"
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                AbstractButton {
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "确定选择的年份"
+                    padding: 12
+                    contentItem: Text { text: "确定"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#2575FC" }
+                    onClicked: {
+                        yearSheet.close()
+                        screenState.applyYearEntry(yearSheet.pendingIndex)
+                    }
+                }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 1
+                color: "#F0F0F0"
+            }
+
+            Tumbler {
+                id: yearWheel
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Accessible.role: Accessible.List
+                Accessible.name: "年份滚轮"
+                clip: true
+                visibleItemCount: 5
+                wrap: false
+                model: screenState.yearEntries
+                onCurrentIndexChanged: yearSheet.pendingIndex = currentIndex
+
+                // The selection line.
+                Rectangle {
+                    x: 24
+                    y: (yearWheel.height - yearWheel.height / yearWheel.visibleItemCount) / 2
+                    width: yearWheel.width - 48
+                    height: 1
+                    color: "#E8E8E8"
+                }
+                Rectangle {
+                    x: 24
+                    y: (yearWheel.height + yearWheel.height / yearWheel.visibleItemCount) / 2
+                    width: yearWheel.width - 48
+                    height: 1
+                    color: "#E8E8E8"
+                }
+                delegate: Text {
+                    required property int index
+                    required property string modelData
+                    text: modelData
+                    font.pixelSize: 22
+                    font.bold: index === yearWheel.currentIndex
+                    color: index === yearWheel.currentIndex ? "#2575FC" : "#BBBBBB"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    opacity: 1.0 - Math.abs(Tumbler.displacement) / (yearWheel.visibleItemCount / 2 + 0.5)
+                }
+            }
+        }
+    }
+
+    // Month sheet: twelve cells, four to a row.
+    CalendarSheet {
+        id: monthSheet
+        height: monthColumn.implicitHeight
+
+        ColumnLayout {
+            id: monthColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 56
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Item { implicitWidth: closeButton.implicitWidth }
+                Text {
+                    Layout.fillWidth: true
+                    text: "选择月份"
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    color: "#1A1A2E"
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                AbstractButton {
+                    id: closeButton
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "关闭月份选择"
+                    padding: 12
+                    contentItem: Text { text: "关闭"; font.pixelSize: 16; color: "#2575FC" }
+                    onClicked: monthSheet.close()
+                }
+            }
+
+            GridLayout {
+                id: monthGrid
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 4
+                Layout.bottomMargin: 28
+                columns: 4
+                rowSpacing: 12
+                columnSpacing: 12
+
+                readonly property real cellWidth: (monthSheet.width - 32 - 3 * 12) / 4
+
+                Repeater {
+                    model: screenState.monthEntries
+                    delegate: AbstractButton {
+                        id: monthCell
+                        required property int index
+                        required property string modelData
+                        readonly property bool current: index + 1 === screenState.focusedMonth
+
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "选择" + modelData
+                        Layout.preferredWidth: monthGrid.cellWidth
+                        Layout.preferredHeight: monthGrid.cellWidth / 1.4
+                        contentItem: Text {
+                            text: monthCell.modelData
+                            font.pixelSize: 16
+                            font.bold: monthCell.current
+                            color: monthCell.current ? "white" : "#333333"
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            radius: 10
+                            color: monthCell.current ? "#2575FC" : "#F5F5F5"
+                        }
+                        onClicked: {
+                            monthSheet.close()
+                            screenState.applyMonth(monthCell.index + 1)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

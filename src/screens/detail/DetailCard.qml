@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Layouts
+
+// A white rounded card with a light shadow and an optional semi-bold title line.
+Item {
+    id: card
+
+    property string title
+    default property alias content: body.data
+
+    implicitHeight: column.implicitHeight + 32
+
+    // The light shadow: a faint copy of the card, a little lower.
+    Rectangle {
+        anchors.fill: parent
+        anchors.topMargin: 2
+        anchors.bottomMargin: -2
+        radius: 16
+        color: "#0D000000"
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 16
+        color: "white"
+        border.color: "#08000000"
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 12
+
+        Text {
+            visible: card.title.length > 0
+            Layout.fillWidth: true
+            text: card.title
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+            color: "#1A1A2E"
+        }
+        ColumnLayout {
+            id: body
+            Layout.fillWidth: true
+            spacing: 12
+        }
+    }
+}

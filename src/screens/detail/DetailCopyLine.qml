@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// One line of the info card: an icon, the text and a copy mark; a tap copies.
+Item {
+    id: line
+
+    property string icon
+    property color iconColor: "#666666"
+    property string text
+    property bool emphasized: false
+    property int maxLines: 0
+    property string accessibleName
+    signal tapped()
+
+    implicitHeight: row.implicitHeight + 8
+    Accessible.role: Accessible.Button
+    Accessible.name: line.accessibleName
+    Accessible.onPressAction: line.tapped()
+
+    RowLayout {
+        id: row
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+
+        Icon {
+            visible: line.icon.length > 0
+            Layout.alignment: Qt.AlignTop
+            name: line.icon
+            size: 18
+            color: line.iconColor
+        }
+        Text {
+            Layout.fillWidth: true
+            text: line.text
+            font.pixelSize: line.emphasized ? 20 : 15
+            font.weight: line.emphasized ? Font.DemiBold : Font.Normal
+            color: line.emphasized ? "#1A1A2E" : "#333333"
+            wrapMode: Text.Wrap
+            maximumLineCount: line.maxLines > 0 ? line.maxLines : 1000
+            elide: Text.ElideRight
+        }
+        Icon {
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: line.emphasized ? 5 : 2
+            name: "content_copy"
+            size: 14
+            color: "#BBBBBB"
+        }
+    }
+
+    TapHandler {
+        onTapped: line.tapped()
+    }
+}

@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// One sent or attempted reminder: channel tile, date and channel, status, summary and rule.
+Rectangle {
+    id: entry
+
+    required property string heading
+    required property string typeIcon
+    required property color typeColor
+    required property color typeTint
+    required property string statusText
+    required property color statusColor
+    required property color statusTint
+    required property string summary
+    required property bool hasSummary
+    required property string timingText
+    required property string orderText
+
+    implicitHeight: row.implicitHeight + 24
+    radius: 12
+    color: "#FAFAFA"
+    border.color: "#F0F0F0"
+
+    RowLayout {
+        id: row
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 12
+        spacing: 12
+
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 34
+            Layout.preferredHeight: 34
+            radius: 10
+            color: entry.typeTint
+            Icon {
+                anchors.centerIn: parent
+                name: entry.typeIcon
+                size: 18
+                color: entry.typeColor
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 6
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Text {
+                    Layout.fillWidth: true
+                    text: entry.heading
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: "#333333"
+                    elide: Text.ElideRight
+                }
+                Rectangle {
+                    implicitWidth: statusLabel.implicitWidth + 14
+                    implicitHeight: statusLabel.implicitHeight + 4
+                    radius: height / 2
+                    color: entry.statusTint
+                    Text {
+                        id: statusLabel
+                        anchors.centerIn: parent
+                        text: entry.statusText
+                        font.pixelSize: 11
+                        color: entry.statusColor
+                    }
+                }
+            }
+            Text {
+                visible: entry.hasSummary
+                Layout.fillWidth: true
+                text: entry.summary
+                font.pixelSize: 13
+                color: "#555555"
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 10
+                Text { text: entry.timingText; font.pixelSize: 12; color: "#888888" }
+                Text { visible: entry.orderText.length > 0; text: entry.orderText; font.pixelSize: 12; color: "#888888" }
+            }
+        }
+    }
+}
