@@ -79,7 +79,7 @@ void AlipayService::emitFail(const QString &message, const QString &orderNo, con
 
 QCoro::Task<std::vector<AlipayProduct>> AlipayService::loadProducts(bool force)
 {
-    // Copies are named: clang 14 moves from a member named in co_return.
+    // Copies are named: QCoro moves from an lvalue given to co_return, which would empty the cache.
     if (m_loaded && !force) {
         std::vector<AlipayProduct> copy = m_products;
         co_return copy;

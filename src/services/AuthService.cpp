@@ -699,13 +699,12 @@ QCoro::Task<std::optional<User>> AuthService::refreshUserInfo()
         const User user = co_await getCurrentUserInfo();
         if (user.id != 0) {
             m_user = user;
-            co_return user;
+            // A copy: QCoro moves from an lvalue given to co_return, which would empty the session's user.
+            co_return std::optional<User>(m_user);
         }
         qCDebug(lcAuth).noquote() << "API返回的用户ID无效，保留现有用户信息";
     } catch (...) {
         qCDebug(lcAuth).noquote() << "刷新用户信息失败: " + toError(std::current_exception()).textForm();
     }
-    // A named copy: clang 14 moves from a member named in co_return, which emptied the session's user.
-    std::optional<User> current = m_user;
-    co_return current;
+    co_return std::optional<User>(m_user);
 }

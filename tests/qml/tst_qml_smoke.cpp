@@ -282,9 +282,12 @@ private slots:
         sheet->buy();
         AlipayQrDialogState *dialog = nullptr;
         QVERIFY(waitFor([&] { return (dialog = findObject<AlipayQrDialogState>(root)) && dialog->view() == AlipayQrDialogState::View::Error; }));
-        dialog->close();
-        QVERIFY(waitFor([&] { return !sheet->paying(); }));
-        emit sheet->closeRequested();
+        // Esc closes the dialog (no poller runs after a closed order), then the sheet.
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !sheet->paying() && findObject<AlipayQrDialogState>(root) == nullptr; }));
+        QTest::keyClick(window, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return findObject<RechargeSheetState>(root) == nullptr; }));
 
         PaymentScreens::showResult(PaymentResultData{true, QStringLiteral("充值成功"), QStringLiteral("短信 50 条"), QStringLiteral("9.90"),
@@ -299,7 +302,7 @@ private slots:
         };
         auto asking = cashier();
         QTest::qWait(100);
-        SimulatedCashier::instance().answer(false);
+        QTest::keyClick(window, Qt::Key_Escape); // cancels, as leaving Alipay would
         QVERIFY(waitFor([&] { return answered; }));
         QTest::qWait(100);
         AlipayService::setInstance(nullptr);

@@ -27,8 +27,8 @@ Popup {
     padding: 0
     modal: true
     focus: true
-    // Not dismissible by tapping outside; the cross, "关闭" and Esc/Back go through the state.
-    closePolicy: Popup.NoAutoClose
+    // Never by tapping outside; Esc and Back only while no poller runs.
+    closePolicy: dialogState.canClose ? Popup.CloseOnEscape : Popup.NoAutoClose
     Overlay.modal: Rectangle { color: "#80000000" }
 
     AlipayQrDialogState {
@@ -40,10 +40,8 @@ Popup {
         }
     }
 
-    Shortcut {
-        sequences: ["Esc", "Back"]
-        onActivated: dialogState.close()
-    }
+    // Closed by Esc or Back: the state ends the dialog as the cross would.
+    onClosed: dialogState.close()
 
     background: Rectangle { radius: 16; color: "white" }
 

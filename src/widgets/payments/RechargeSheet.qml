@@ -20,8 +20,7 @@ Popup {
     bottomPadding: 24
     modal: true
     focus: true
-    // Esc and Back through a shortcut: it keeps working after the QR dialog took the focus.
-    closePolicy: Popup.CloseOnPressOutside
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: "#66000000" }
 
     enter: Transition { NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 844; duration: 200; easing.type: Easing.OutCubic } }
@@ -40,11 +39,6 @@ Popup {
             dialog.show(product)
         }
         onCloseRequested: sheet.close()
-    }
-
-    Shortcut {
-        sequences: ["Esc", "Back"]
-        onActivated: sheet.close()
     }
 
     Component {

@@ -15,13 +15,14 @@ Popup {
     bottomPadding: 28
     modal: true
     focus: true
-    closePolicy: Popup.NoAutoClose
+    closePolicy: Popup.CloseOnEscape
     visible: SimulatedCashier.active
     Overlay.modal: Rectangle { color: "#66000000" }
 
-    Shortcut {
-        sequences: ["Esc", "Back"]
-        onActivated: SimulatedCashier.answer(false)
+    // Esc and Back cancel, as leaving the Alipay app would.
+    onClosed: {
+        if (SimulatedCashier.active)
+            SimulatedCashier.answer(false)
     }
 
     background: Rectangle {
