@@ -15,29 +15,41 @@ ApplicationWindow {
         "/login": "../screens/login/LoginScreen.qml",
         "/register": "../screens/register/RegisterScreen.qml",
         "ForgotPassword": "../screens/register/ForgotPasswordScreen.qml",
-        "/profile": "../screens/placeholder/PlaceholderScreen.qml",
+        "/profile": "../screens/profile/ProfileScreen.qml",
+        "EditProfile": "../screens/profile/EditProfileScreen.qml",
+        // Reached from the profile screen; placeholders until their screens land.
+        "UsageRecords": "../screens/placeholder/PlaceholderScreen.qml",
+        "RechargeRecords": "../screens/placeholder/PlaceholderScreen.qml",
+        "About": "../screens/placeholder/PlaceholderScreen.qml",
+        "Feedback": "../screens/placeholder/PlaceholderScreen.qml",
         "/users": "../screens/placeholder/PlaceholderScreen.qml",
-        "AddEvent": "../screens/placeholder/PlaceholderScreen.qml",
-        "EditEvent": "../screens/placeholder/PlaceholderScreen.qml",
+        "AddEvent": "../screens/editor/AddEventScreen.qml",
+        "EditEvent": "../screens/editor/EditEventScreen.qml",
         "EventDetail": "../screens/detail/EventDetailScreen.qml",
         "NewsList": "../screens/placeholder/PlaceholderScreen.qml",
+        // The purchase pages; the recharge sheet opens over the window (PaymentOverlays).
         "VipSubscribe": "../screens/vip/VipSubscribePage.qml",
-        "PaymentResult": "../widgets/payments/PaymentResultPage.qml",
-        "RechargeRecords": "../screens/placeholder/PlaceholderScreen.qml"
+        "PaymentResult": "../widgets/payments/PaymentResultPage.qml"
     })
     readonly property var placeholderTitles: ({
-        "/profile": "我的", "/users": "用户管理", "AddEvent": "添加事件",
-        "EditEvent": "编辑事件", "NewsList": "消息中心", "RechargeRecords": "充值记录"
+        "/users": "用户管理",
+        "UsageRecords": "使用记录", "RechargeRecords": "充值记录", "About": "关于我们",
+        "Feedback": "我要反馈", "NewsList": "消息中心"
     })
 
     function urlOf(route: string): url {
         return Qt.resolvedUrl(window.routes[route] ?? window.routes["/"])
     }
     function propsOf(route: string, props: var): var {
-        const all = Object.assign({}, props)
-        if (window.placeholderTitles[route] !== undefined)
-            all.title = window.placeholderTitles[route]
-        return all
+        // A placeholder takes only its title (the caller's, else the table's)
+        // and the event id; other arguments wait for the real screen.
+        if (window.placeholderTitles[route] !== undefined) {
+            const shown = { title: props.title ?? window.placeholderTitles[route] }
+            if (props.eventId !== undefined)
+                shown.eventId = props.eventId
+            return shown
+        }
+        return Object.assign({}, props)
     }
 
     width: 390
@@ -99,8 +111,8 @@ ApplicationWindow {
 
     Connections {
         target: SnackBarCenter
-        function onRequested(text: string, color: color, durationMs: int, floating: bool) {
-            snackBar.show(text, color, durationMs, floating)
+        function onRequested(text: string, color: color, durationMs: int, floating: bool, icon: string) {
+            snackBar.show(text, color, durationMs, floating, icon)
         }
     }
 }

@@ -82,6 +82,8 @@ Event Event::fromJson(const Json &json)
     requireObject(json, "event");
     Event e;
     const Json *id = field(json, "id");
+    if (id && id->is_number_unsigned() && !isInt64(*id))
+        throw typeError(QStringLiteral("%1 is out of range for \"id\"").arg(display(*id)));
     if (!id || !id->is_number_integer())
         throw typeError(QStringLiteral("type '%1' is not a subtype of type 'int' of \"id\"")
                             .arg(id ? typeName(*id) : QStringLiteral("Null")));
@@ -122,14 +124,25 @@ Event Event::fromJson(const Json &json)
         e.customDataList = std::move(entries);
     }
 
+    // A year no date can have is refused like any malformed field; the lunar
+    // year feeds the conversion to a solar date later.
+    for (const auto &[key, year] : {std::pair{"solarYear", e.solarYear}, std::pair{"lunarYear", e.lunarYear}}) {
+        if (year && !DateTime::holdsYear(*year))
+            throw formatError(QStringLiteral("%1 is out of range for \"%2\"").arg(*year).arg(QLatin1String(key)));
+    }
+
     const DateTime now = Clock::instance().now();
-    const QDate date = (e.solarYear && e.solarMonth && e.solarDay)
-        ? carriedDate(*e.solarYear, *e.solarMonth, *e.solarDay)
-        : QDate(now.date().year(), 1, 1);
+    QDate date(now.date().year(), 1, 1);
+    if (e.solarYear && e.solarMonth && e.solarDay) {
+        date = carriedDate(*e.solarYear, *e.solarMonth, *e.solarDay);
+        if (!date.isValid())
+            throw formatError(QStringLiteral("Solar date out of range: %1-%2-%3").arg(*e.solarYear).arg(*e.solarMonth).arg(*e.solarDay));
+    }
     e.date = date;
     const DateTime start = DateTime::local(date.year(), date.month(), date.day());
-    const qint64 days = (now.microsSinceEpoch() - start.microsSinceEpoch()) / 86'400'000'000LL;
-    e.elapsedDays = days < 0 ? 0 : days;
+    // Both instants lie in the range a DateTime holds, so 128 bits hold their difference.
+    const __int128 days = (__int128(now.microsSinceEpoch()) - start.microsSinceEpoch()) / 86'400'000'000LL;
+    e.elapsedDays = days < 0 ? 0 : qint64(days);
     return e;
 }
 

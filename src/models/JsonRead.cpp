@@ -3,6 +3,8 @@
 #include "Error.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace jsonread {
 
@@ -34,6 +36,10 @@ namespace {
     throw typeError(QStringLiteral("type '%1' is not a subtype of type '%2' of \"%3\"")
                         .arg(typeName(value), QLatin1String(wanted), QLatin1String(key)));
 }
+[[noreturn]] void outOfRange(const char *key, const Json &value)
+{
+    throw typeError(QStringLiteral("%1 is out of range for \"%2\"").arg(display(value), QLatin1String(key)));
+}
 } // namespace
 
 const Json &requireObject(const Json &value, const char *what)
@@ -52,11 +58,20 @@ const Json *field(const Json &obj, const char *key)
     return &*it;
 }
 
+bool isInt64(const Json &value)
+{
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max());
+    return value.is_number_integer();
+}
+
 std::optional<qint64> optInt(const Json &obj, const char *key)
 {
     const Json *v = field(obj, key);
     if (!v)
         return std::nullopt;
+    if (v->is_number_unsigned() && !isInt64(*v))
+        outOfRange(key, *v);
     if (!v->is_number_integer())
         wrongType(key, *v, "int?");
     return v->get<qint64>();
@@ -67,10 +82,17 @@ std::optional<qint64> optTruncatedInt(const Json &obj, const char *key)
     const Json *v = field(obj, key);
     if (!v)
         return std::nullopt;
-    if (v->is_number_integer())
+    if (isInt64(*v))
         return v->get<qint64>();
-    if (v->is_number_float() && std::isfinite(v->get<double>()))
-        return qint64(std::trunc(v->get<double>()));
+    if (v->is_number_unsigned())
+        outOfRange(key, *v);
+    if (v->is_number_float()) {
+        // 2^63 is exact as a double; converting anything at or beyond it is undefined.
+        const double t = std::trunc(v->get<double>());
+        if (t >= -9223372036854775808.0 && t < 9223372036854775808.0)
+            return qint64(t);
+        outOfRange(key, *v);
+    }
     wrongType(key, *v, "num?");
 }
 

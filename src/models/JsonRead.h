@@ -17,10 +17,12 @@ namespace jsonread {
 const Json *field(const Json &obj, const char *key);
 const Json &requireObject(const Json &value, const char *what);
 
-// Only a JSON integer: 7.0 and "7" fail.
+// A JSON integer that fits in 64 bits (the reader keeps larger ones unsigned).
+bool isInt64(const Json &value);
+// Only a JSON integer: 7.0, "7" and integers beyond 64 bits fail.
 std::optional<qint64> optInt(const Json &obj, const char *key);
 inline qint64 intOr(const Json &obj, const char *key, qint64 fallback) { return optInt(obj, key).value_or(fallback); }
-// Any JSON number, its fraction dropped.
+// Any JSON number, its fraction dropped; beyond 64 bits it fails.
 std::optional<qint64> optTruncatedInt(const Json &obj, const char *key);
 // Text or null only.
 std::optional<QString> optString(const Json &obj, const char *key);

@@ -5,7 +5,16 @@
 
 namespace {
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Milliseconds since the epoch to microseconds plus a sub-millisecond part; none on overflow.
+std::optional<qint64> toMicros(qint64 msecs, qint64 extraMicros = 0)
+{
+    qint64 us = 0;
+    if (__builtin_mul_overflow(msecs, qint64(1000), &us) || __builtin_add_overflow(us, extraMicros, &us))
+        return std::nullopt;
+    return us;
 }
+} // namespace
 
 DateTime DateTime::fromMicros(qint64 microsSinceEpoch, bool utc)
 {
@@ -18,17 +27,21 @@ DateTime DateTime::fromMicros(qint64 microsSinceEpoch, bool utc)
 
 DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int micros)
 {
+    if (!holdsYear(year))
+        return {};
     QDateTime dt(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime);
     if (!dt.isValid())
         return {};
-    return fromMicros(dt.toMSecsSinceEpoch() * 1000 + micros, false);
+    const auto us = toMicros(dt.toMSecsSinceEpoch(), micros);
+    return us ? fromMicros(*us, false) : DateTime();
 }
 
 DateTime DateTime::fromQDateTime(const QDateTime &dt)
 {
-    if (!dt.isValid())
+    if (!dt.isValid() || !holdsYear(dt.date().year()))
         return {};
-    return fromMicros(dt.toMSecsSinceEpoch() * 1000, dt.timeSpec() == Qt::UTC);
+    const auto us = toMicros(dt.toMSecsSinceEpoch());
+    return us ? fromMicros(*us, dt.timeSpec() == Qt::UTC) : DateTime();
 }
 
 QDateTime DateTime::toQDateTime() const
@@ -46,11 +59,13 @@ int DateTime::microsecondPart() const
 std::optional<DateTime> DateTime::parse(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?\z)"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
     const int year = m.captured(1).toInt();
+    if (!holdsYear(year))
+        return std::nullopt;
     const int month = m.captured(2).toInt();
     const int day = m.captured(3).toInt();
     const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
@@ -70,7 +85,10 @@ std::optional<DateTime> DateTime::parse(const QString &text)
         const QDateTime dt(date, time, Qt::LocalTime);
         if (!dt.isValid())
             return std::nullopt;
-        return fromMicros(dt.toMSecsSinceEpoch() * 1000 + micros % 1000, false);
+        const auto us = toMicros(dt.toMSecsSinceEpoch(), micros % 1000);
+        if (!us)
+            return std::nullopt;
+        return fromMicros(*us, false);
     }
     qint64 offsetSecs = 0;
     if (!m.captured(9).isEmpty()) {
@@ -79,7 +97,14 @@ std::optional<DateTime> DateTime::parse(const QString &text)
             offsetSecs = -offsetSecs;
     }
     const QDateTime utc(date, time, Qt::UTC);
-    return fromMicros((utc.toMSecsSinceEpoch() - offsetSecs * 1000) * 1000 + micros % 1000, true);
+    const auto us = toMicros(utc.toMSecsSinceEpoch() - offsetSecs * 1000, micros % 1000);
+    if (!us)
+        return std::nullopt;
+    const DateTime result = fromMicros(*us, true);
+    // An offset can carry the first or last day of the range out of it.
+    if (!holdsYear(result.date().year()))
+        return std::nullopt;
+    return result;
 }
 
 QString DateTime::toIso8601() const
@@ -98,8 +123,22 @@ QString DateTime::toIso8601() const
 
 QDate carriedDate(qint64 year, qint64 month, qint64 day)
 {
-    const qint64 monthIndex = year * 12 + (month - 1);
+    // Every step is checked: the numbers come from answers of the server.
+    qint64 monthIndex = 0;
+    qint64 monthOffset = 0;
+    if (__builtin_sub_overflow(month, qint64(1), &monthOffset) || __builtin_mul_overflow(year, qint64(12), &monthIndex)
+        || __builtin_add_overflow(monthIndex, monthOffset, &monthIndex))
+        return {};
     const qint64 y = floorDiv(monthIndex, 12);
+    if (!DateTime::holdsYear(y))
+        return {};
     const int m = int(monthIndex - y * 12) + 1;
-    return QDate(int(y), m, 1).addDays(day - 1);
+    // More days than the whole range spans cannot land inside it.
+    constexpr qint64 kRangeDays = qint64(DateTime::kMaxYear - DateTime::kMinYear + 1) * 366;
+    if (day < -kRangeDays || day > kRangeDays)
+        return {};
+    const QDate date = QDate(int(y), m, 1).addDays(day - 1);
+    if (!date.isValid() || !DateTime::holdsYear(date.year()))
+        return {};
+    return date;
 }

@@ -62,6 +62,51 @@ Error wrapError(const QString &prefix, const Error &inner)
 Error typeError(const QString &message) { return Error(Error::Kind::Type, message); }
 Error formatError(const QString &message) { return Error(Error::Kind::Format, message); }
 
+namespace {
+// The library's own texts quote the input where they stopped ("last read:
+// '…'"), and an answer may carry a token: describe the failure without them.
+QString describeJsonFailure(const nlohmann::json::exception &e)
+{
+    if (const auto *parse = dynamic_cast<const nlohmann::json::parse_error *>(&e))
+        return QStringLiteral("Invalid JSON (at byte %1)").arg(parse->byte);
+    if (dynamic_cast<const nlohmann::json::out_of_range *>(&e))
+        return QStringLiteral("Number out of range in JSON");
+    if (dynamic_cast<const nlohmann::json::type_error *>(&e))
+        return QStringLiteral("Value of the wrong type in JSON");
+    return QStringLiteral("Invalid JSON");
+}
+
+// The deepest nesting an answer may have. Copying, printing and comparing
+// values recurse once per level, so a deeper body could exhaust the stack.
+constexpr int kMaxJsonDepth = 64;
+
+// True when the containers of a (well-formed) JSON text nest deeper than the
+// limit. Brackets inside strings do not count; malformed text is left to the
+// parser to refuse.
+bool nestsTooDeep(const std::string &text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+} // namespace
+
 Error toError(std::exception_ptr ex)
 {
     try {
@@ -69,9 +114,9 @@ Error toError(std::exception_ptr ex)
     } catch (const Error &e) {
         return e;
     } catch (const nlohmann::json::type_error &e) {
-        return typeError(QString::fromUtf8(e.what()));
+        return typeError(describeJsonFailure(e));
     } catch (const nlohmann::json::exception &e) {
-        return formatError(QString::fromUtf8(e.what()));
+        return formatError(describeJsonFailure(e));
     } catch (const std::exception &e) {
         return Error(Error::Kind::Other, QString::fromUtf8(e.what()));
     } catch (...) {
@@ -87,9 +132,13 @@ QString displayText(const QString &textForm)
 
 Json parseJson(const QString &text)
 {
+    const std::string utf8 = text.toStdString();
+    if (nestsTooDeep(utf8))
+        throw formatError(QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth));
     try {
-        return Json::parse(text.toStdString());
-    } catch (const nlohmann::json::parse_error &e) {
-        throw formatError(QString::fromUtf8(e.what()));
+        return Json::parse(utf8);
+    } catch (const nlohmann::json::exception &e) {
+        // Every failure of the reader, a number out of range included, is malformed data.
+        throw formatError(describeJsonFailure(e));
     }
 }

@@ -11,6 +11,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <cstring>
+
 void HttpHeaders::set(const QString &name, const QString &value)
 {
     for (auto &item : m_items) {
@@ -80,6 +82,44 @@ QString HttpClient::decodeBody(const QByteArray &bytes, const std::optional<QStr
     return decoder.decode(bytes);
 }
 
+namespace {
+// The body of a request that changes something on the server. When a
+// connection closes before any answer, Qt rewinds the body and sends the
+// request once more by itself; this body refuses to be rewound, so the
+// request fails with ContentReSendError instead of reaching the server twice.
+class OnceBody : public QIODevice
+{
+public:
+    explicit OnceBody(QByteArray data, QObject *parent)
+        : QIODevice(parent)
+        , m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; } // a known size: Qt streams it as is
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 pos) override { return pos == m_offset && QIODevice::seek(pos); }
+    bool atEnd() const override { return m_offset >= m_data.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(m_data.size()) - m_offset);
+        if (n <= 0)
+            return 0;
+        std::memcpy(data, m_data.constData() + m_offset, size_t(n));
+        m_offset += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_offset = 0;
+};
+} // namespace
+
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     QNetworkRequest req{QUrl(request.url, QUrl::StrictMode)};
@@ -91,39 +131,59 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     for (const auto &[name, value] : request.headers.items())
         req.setRawHeader(name.toUtf8(), value.toUtf8());
 
-    const QByteArray body = request.body ? request.body->toUtf8() : QByteArray();
     const QByteArray verb = request.method.toUpper().toLatin1();
     QNetworkReply *reply = nullptr;
-    if (verb == "GET")
-        reply = m_nam->get(req);
-    else if (verb == "DELETE")
-        reply = m_nam->deleteResource(req);
-    else
+    if (verb == "GET" || verb == "HEAD") {
+        reply = verb == "GET" ? m_nam->get(req) : m_nam->head(req);
+    } else {
+        auto *body = new OnceBody(request.body ? request.body->toUtf8() : QByteArray(), nullptr);
         reply = m_nam->sendCustomRequest(req, verb, body);
+        body->setParent(reply);
+    }
 
+    const std::chrono::milliseconds limit = request.timeout.value_or(m_defaultTimeout);
     bool timedOut = false;
+    bool tooLarge = false;
+    QPointer<QNetworkReply> guard(reply);
     QTimer timer;
-    if (request.timeout) {
-        timer.setSingleShot(true);
-        QPointer<QNetworkReply> guard(reply);
-        QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, guard] {
-            timedOut = true;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, guard] {
+        timedOut = true;
+        if (guard)
+            guard->abort();
+    });
+    timer.start(limit);
+    const qint64 cap = m_maxBodySize;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&tooLarge, guard, cap](qint64 received, qint64 total) {
+        if (!tooLarge && (received > cap || total > cap)) {
+            tooLarge = true;
             if (guard)
                 guard->abort();
-        });
-        timer.start(*request.timeout);
-    }
+        }
+    });
 
     co_await reply;
     timer.stop();
+    QObject::disconnect(reply, &QNetworkReply::downloadProgress, reply, nullptr);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
 
     if (timedOut) {
-        throw Error(Error::Kind::Timeout,
-                    QStringLiteral("Future not completed after %1 ms").arg(request.timeout->count()),
-                    request.url);
+        if (request.timeout) {
+            throw Error(Error::Kind::Timeout, QStringLiteral("Future not completed after %1 ms").arg(limit.count()),
+                        request.url);
+        }
+        throw Error(Error::Kind::Transport, QStringLiteral("No answer within %1 ms").arg(limit.count()), request.url);
+    }
+    if (tooLarge || reply->bytesAvailable() > cap) {
+        qCDebug(lcHttp) << "answer larger than" << cap << "bytes:" << request.url;
+        throw appError(QStringLiteral("服务器返回的数据过大"));
     }
     const auto err = reply->error();
+    if (err == QNetworkReply::ContentReSendError) {
+        // The connection closed before any answer and the request was not sent again.
+        qCDebug(lcHttp) << "connection closed before an answer; not sent again";
+        throw Error(Error::Kind::Transport, QStringLiteral("Connection closed before an answer"), request.url);
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool transportLevel = (err > QNetworkReply::NoError && err < QNetworkReply::ContentAccessDenied)
         || err == QNetworkReply::ProtocolFailure;

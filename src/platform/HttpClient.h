@@ -49,11 +49,24 @@ struct HttpResponse
 // The platform HTTP client: one QNetworkAccessManager for the app.
 // Failures raise Error of kind Transport (with the client's message and the
 // address), Timeout, or Other. Status codes are answers, never failures.
+//
+// - POST, PUT and DELETE go out at most once: a connection that closes before
+//   any answer is a transport failure, never a silent second request.
+// - A request without a time-out of its own is bounded by the default one;
+//   running out of it is a transport failure (the server stopped answering).
+//   A caller's own time-out ends in Error(Timeout) as before.
+// - An answer body larger than the cap ends the request with an app error.
 class HttpClient : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+    static constexpr qint64 kDefaultMaxBodySize = qint64(16) << 20;
+
     explicit HttpClient(QObject *parent = nullptr);
+
+    void setDefaultTimeout(std::chrono::milliseconds timeout) { m_defaultTimeout = timeout; }
+    void setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
@@ -72,4 +85,6 @@ public:
 
 private:
     QNetworkAccessManager *m_nam;
+    std::chrono::milliseconds m_defaultTimeout = kDefaultTimeout;
+    qint64 m_maxBodySize = kDefaultMaxBodySize;
 };

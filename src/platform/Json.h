@@ -13,5 +13,6 @@ inline std::string ss(const QString &s) { return s.toStdString(); }
 // Compact JSON text, UTF-8 kept as is.
 inline QString jsonText(const Json &j) { return qs(j.dump()); }
 
-// Parses JSON text; throws Error(Format) when it is not JSON.
+// Parses JSON text; throws Error(Format) when it is not JSON, holds a number
+// beyond the double range, or nests deeper than 64 levels.
 Json parseJson(const QString &text);

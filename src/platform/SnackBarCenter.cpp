@@ -1,8 +1,8 @@
 #include "SnackBarCenter.h"
 
-void SnackBarCenter::show(const QString &text, quint32 argb, int durationMs, bool floating)
+void SnackBarCenter::show(const QString &text, quint32 argb, int durationMs, bool floating, const QString &icon)
 {
-    emit requested(text, argb == 0 ? QColor() : QColor::fromRgba(argb), durationMs, floating);
+    emit requested(text, argb == 0 ? QColor() : QColor::fromRgba(argb), durationMs, floating, icon);
 }
 
 SnackBarCenter &SnackBarCenter::instance()

@@ -18,12 +18,14 @@ public:
     // No default constructor: QML must take the app's instance from create().
     explicit SnackBarCenter(QObject *parent) : QObject(parent) {}
 
-    // colour 0 means the toolkit's default look; durations in milliseconds.
-    Q_INVOKABLE void show(const QString &text, quint32 argb = 0, int durationMs = 4000, bool floating = false);
+    // colour 0 means the toolkit's default look; durations in milliseconds;
+    // icon: a Material icon name drawn in white before the text, or empty.
+    Q_INVOKABLE void show(const QString &text, quint32 argb = 0, int durationMs = 4000, bool floating = false,
+                          const QString &icon = {});
 
     static SnackBarCenter &instance();
     static SnackBarCenter *create(QQmlEngine *, QJSEngine *);
 
 signals:
-    void requested(const QString &text, const QColor &color, int durationMs, bool floating);
+    void requested(const QString &text, const QColor &color, int durationMs, bool floating, const QString &icon);
 };

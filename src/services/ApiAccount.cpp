@@ -55,7 +55,9 @@ QCoro::Task<> ApiService::deleteAccount()
         const HttpResponse response = co_await makeRequest(
             {QStringLiteral("DELETE"), baseUrl() + QStringLiteral("/api/auth/account"), {}, std::nullopt, std::nullopt});
         qCDebug(lcApi).noquote() << QStringLiteral("注销账号响应状态码: %1").arg(response.statusCode);
-        handleResponse(response);
+        // The value is not used: any success answer, empty or not, means the account is gone.
+        if (response.statusCode / 100 != 2)
+            handleResponse(response);
     } catch (...) {
         const Error e = toError(std::current_exception());
         qCDebug(lcApi).noquote() << "Error deleting account: " + e.textForm();

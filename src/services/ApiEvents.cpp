@@ -135,7 +135,9 @@ QCoro::Task<> ApiService::deleteEvent(qint64 id)
     try {
         const QString url = baseUrl() + QStringLiteral("/api/event/delete/%1").arg(id);
         const HttpResponse response = co_await sendOnce({QStringLiteral("DELETE"), url, {}, std::nullopt, std::nullopt});
-        handleResponse(response);
+        // The value is not used: any success answer, empty or not, means the event is gone.
+        if (response.statusCode / 100 != 2)
+            handleResponse(response);
     } catch (...) {
         const Error e = toError(std::current_exception());
         qCDebug(lcApi).noquote() << "Error deleting event: " + e.textForm();

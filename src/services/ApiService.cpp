@@ -51,7 +51,9 @@ QCoro::Task<HttpResponse> ApiService::sendOnce(HttpRequest request)
 
 Json ApiService::handleResponse(const HttpResponse &response)
 {
-    switch (response.statusCode) {
+    // Every 2xx is a success answer (a server may well say 201 for a creation).
+    const int status = response.statusCode / 100 == 2 ? 200 : response.statusCode;
+    switch (status) {
     case 200:
         try {
             return parseJson(response.body);

@@ -35,7 +35,7 @@ public:
     static QCoro::Task<HttpHeaders> getHeaders();
     // Sends the request with fresh headers; after a 401 refreshes the token and sends it once more.
     static QCoro::Task<HttpResponse> makeRequest(HttpRequest request);
-    // 200: the parsed body; anything else raises with the table's message.
+    // 2xx: the parsed body; anything else raises with the table's message.
     static Json handleResponse(const HttpResponse &response);
 
     // Events and calendar

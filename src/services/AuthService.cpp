@@ -6,11 +6,15 @@
 #include "JsonRead.h"
 #include "JwtUtils.h"
 #include "KeyValueStore.h"
+#include "LogMask.h"
 #include "Logging.h"
 #include "Navigator.h"
+#include "SecretStore.h"
 
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -21,7 +25,7 @@ AuthService *g_installed = nullptr;
 
 const QRegularExpression &mobilePattern()
 {
-    static const QRegularExpression re(QStringLiteral("^1[3-9][0-9]{9}$"));
+    static const QRegularExpression re(QStringLiteral("^1[3-9][0-9]{9}\\z"));
     return re;
 }
 
@@ -38,19 +42,6 @@ QString messageOr(const Json &data, const QString &fallback)
     return m ? jsonread::display(*m) : fallback;
 }
 
-// The answer body for the log with the token value written as "***".
-QString maskedBody(const QString &body)
-{
-    try {
-        Json data = parseJson(body);
-        if (data.is_object() && data.contains("token"))
-            data["token"] = "***";
-        return jsonText(data);
-    } catch (const Error &) {
-        return body;
-    }
-}
-
 User blankUser(qint64 id, const QString &name = {})
 {
     User u;
@@ -62,6 +53,19 @@ User blankUser(qint64 id, const QString &name = {})
 }
 
 bool validUserId(qint64 id) { return id != 0 && id <= 999'999'999; }
+
+// The lifetime of a token from a sign-in or refresh answer: the token's own
+// "exp" minus "iat", else the answer's "expiresIn", else "expires_in", else one day.
+qint64 tokenLifetime(const QString &token, const Json &answer)
+{
+    if (const auto own = JwtUtils::getExpiresInFromToken(token)) {
+        qCDebug(lcAuth).noquote() << QStringLiteral("从JWT token解析的有效期: %1秒").arg(*own);
+        return *own;
+    }
+    if (const auto v = jsonread::optInt(answer, "expiresIn"))
+        return *v;
+    return jsonread::optInt(answer, "expires_in").value_or(86400);
+}
 
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 } // namespace
@@ -79,6 +83,7 @@ AuthService::AuthService(Options options, QObject *parent)
     : QObject(parent)
     , m_http(options.http ? *options.http : HttpClient::shared())
     , m_store(options.store ? *options.store : KeyValueStore::shared())
+    , m_secrets(options.secrets ? *options.secrets : SecretStore::shared())
     , m_navigator(options.navigator)
     , m_baseUrl(options.apiBaseUrl.isEmpty() ? AppConfig::apiBaseUrl() : options.apiBaseUrl)
     , m_timeout(options.requestTimeout)
@@ -106,16 +111,78 @@ AuthService *AuthService::create(QQmlEngine *, QJSEngine *)
 
 QCoro::Task<> AuthService::initialize()
 {
-    loadAuthState();
-    co_return;
+    co_await loadAuthState();
 }
 
-void AuthService::loadAuthState()
+// ---- where the token lives: the platform's secret store, or the private
+// file when no secret store can be reached. A token found in the file (a
+// session saved by an older version, or while the store was unreachable) is
+// the newest one: it moves into the store as soon as the store answers.
+
+void AuthService::warnNoSecretStore(const Error &reason)
+{
+    if (m_warnedNoSecretStore)
+        return;
+    m_warnedNoSecretStore = true;
+    qCWarning(lcStore).noquote() << QStringLiteral("系统安全存储不可用（%1），会话令牌保存在仅本用户可读的文件 %2 中")
+                                        .arg(reason.textForm(), m_store.filePath());
+}
+
+QCoro::Task<std::optional<QString>> AuthService::readStoredToken()
+{
+    if (const auto inFile = m_store.read(kTokenKey)) {
+        bool moved = false;
+        try {
+            co_await m_secrets.write(kTokenKey, *inFile);
+            moved = true;
+        } catch (...) {
+            warnNoSecretStore(toError(std::current_exception()));
+        }
+        if (moved) {
+            m_store.remove(kTokenKey);
+            qCDebug(lcStore).noquote() << "会话令牌已移入系统安全存储";
+        }
+        co_return inFile;
+    }
+    try {
+        co_return co_await m_secrets.read(kTokenKey);
+    } catch (...) {
+        warnNoSecretStore(toError(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AuthService::writeStoredToken(QString text)
+{
+    try {
+        co_await m_secrets.write(kTokenKey, text);
+    } catch (...) {
+        warnNoSecretStore(toError(std::current_exception()));
+        m_store.write(kTokenKey, text);
+        co_return;
+    }
+    if (m_store.read(kTokenKey))
+        m_store.remove(kTokenKey);
+}
+
+QCoro::Task<> AuthService::removeStoredToken()
+{
+    m_store.remove(kTokenKey);
+    try {
+        co_await m_secrets.remove(kTokenKey);
+    } catch (...) {
+        warnNoSecretStore(toError(std::current_exception()));
+    }
+}
+
+QCoro::Task<> AuthService::loadAuthState()
 {
     const auto userText = m_store.read(kUserKey);
-    const auto tokenText = m_store.read(kTokenKey);
-    if (!userText || !tokenText)
-        return;
+    if (!userText)
+        co_return;
+    const auto tokenText = co_await readStoredToken();
+    if (!tokenText)
+        co_return;
     try {
         m_user = User::fromJson(parseJson(*userText));
         const Json data = parseJson(*tokenText);
@@ -142,14 +209,15 @@ void AuthService::loadAuthState()
                 throw typeError(QStringLiteral("\"createdAt\" must be text"));
             m_tokenTime = DateTime::parse(qs(created.get<std::string>()));
         }
+        co_return;
     } catch (...) {
         qCDebug(lcAuth).noquote() << "Failed to load auth state: " + toError(std::current_exception()).textForm();
-        m_store.remove(kUserKey);
-        m_store.remove(kTokenKey);
     }
+    m_store.remove(kUserKey);
+    co_await removeStoredToken();
 }
 
-void AuthService::saveAuthState(const User &user, const AuthToken &token)
+QCoro::Task<> AuthService::saveAuthState(User user, AuthToken token)
 {
     m_user = user;
     m_token = token;
@@ -157,21 +225,20 @@ void AuthService::saveAuthState(const User &user, const AuthToken &token)
     m_store.write(kUserKey, jsonText(user.toJson()));
     Json stored = token.toJson();
     stored["createdAt"] = ss(m_tokenTime->toIso8601());
-    m_store.write(kTokenKey, jsonText(stored));
+    co_await writeStoredToken(jsonText(stored));
     notifyListeners();
 }
 
 QCoro::Task<> AuthService::logout()
 {
     m_store.remove(kUserKey);
-    m_store.remove(kTokenKey);
+    co_await removeStoredToken();
     m_user.reset();
     m_token.reset();
     m_tokenTime.reset();
     notifyListeners();
     if (m_navigator && m_navigator->hasStack())
         m_navigator->pushNamedAndRemoveAll(QStringLiteral("/login"));
-    co_return;
 }
 
 void AuthService::updateCurrentUser(const std::optional<QString> &email, const QString &username)
@@ -212,8 +279,12 @@ bool AuthService::isTokenExpiringSoon() const
         return false;
     if (!m_tokenTime)
         return true;
+    // Both instants lie in the range a DateTime holds; the lifetime may be any
+    // 64-bit number an answer or the stored session carried.
     const qint64 elapsed = (Clock::instance().now().microsSinceEpoch() - m_tokenTime->microsSinceEpoch()) / 1000000;
-    const qint64 remaining = m_token->expiresIn - elapsed;
+    qint64 remaining = 0;
+    if (__builtin_sub_overflow(m_token->expiresIn, elapsed, &remaining))
+        remaining = elapsed > 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     qCDebug(lcAuth).noquote() << QStringLiteral("Token状态: 已使用 %1秒, 总有效期 %2秒, 剩余 %3秒")
                                      .arg(elapsed).arg(m_token->expiresIn).arg(remaining);
     return remaining < 300;
@@ -222,7 +293,7 @@ bool AuthService::isTokenExpiringSoon() const
 QCoro::Task<std::optional<QString>> AuthService::ensureValidToken()
 {
     if (!m_token) {
-        loadAuthState();
+        co_await loadAuthState();
         if (!m_token)
             co_return std::nullopt;
     }
@@ -315,12 +386,13 @@ QCoro::Task<> AuthService::refreshTokenOnce()
         AuthToken token;
         token.accessToken = *newToken;
         token.refreshToken = *newToken;
-        const auto expiresIn = jsonread::optInt(data, "expiresIn");
-        token.expiresIn = expiresIn ? *expiresIn : jsonread::intOr(data, "expires_in", 0);
+        // As at sign-in: an answer without a lifetime must not leave 0, which
+        // would refresh before every request.
+        token.expiresIn = tokenLifetime(*newToken, data);
         token.tokenType = QStringLiteral("Bearer");
         token.createdAt = Clock::instance().now();
         if (m_user)
-            saveAuthState(*m_user, token);
+            co_await saveAuthState(*m_user, token);
         const Json *message = jsonread::field(data, "message");
         qCDebug(lcAuth).noquote() << "Token刷新成功: " + (message ? jsonread::display(*message) : QStringLiteral("null"));
     } catch (...) {
@@ -374,17 +446,14 @@ QCoro::Task<LoginResponse> AuthService::login(QString username, QString password
         qCDebug(lcAuth).noquote() << "=== 登录响应详情 ===";
         qCDebug(lcAuth).noquote() << QStringLiteral("响应状态码: %1").arg(response.statusCode);
         qCDebug(lcAuth).noquote() << "响应头: " + response.headers.toLogString();
-        qCDebug(lcAuth).noquote() << "响应体: " + maskedBody(response.body);
+        qCDebug(lcAuth).noquote() << "响应体: " + maskSecrets(response.body);
 
         const Json data = parseJson(response.body);
         if (response.statusCode != 200)
             throw appError(messageOr(data, QStringLiteral("登录失败")));
 
         jsonread::requireObject(data, "response");
-        Json loggedData = data;
-        if (loggedData.contains("token"))
-            loggedData["token"] = "***";
-        qCDebug(lcAuth).noquote() << "登录响应完整数据: " + jsonText(loggedData);
+        qCDebug(lcAuth).noquote() << "登录响应完整数据: " + jsonText(maskSecrets(data));
         const bool hasExpiresIn = data.contains("expiresIn");
         const bool hasExpires_in = data.contains("expires_in");
         qCDebug(lcAuth).noquote() << "检查expiresIn字段是否存在: " + boolText(hasExpiresIn);
@@ -400,31 +469,23 @@ QCoro::Task<LoginResponse> AuthService::login(QString username, QString password
                                 .arg(tokenValue ? jsonread::typeName(*tokenValue) : QStringLiteral("Null")));
         const QString tokenText = qs(tokenValue->get<std::string>());
 
-        std::optional<qint64> lifetime = JwtUtils::getExpiresInFromToken(tokenText);
-        if (lifetime)
-            qCDebug(lcAuth).noquote() << QStringLiteral("从JWT token解析的有效期: %1秒").arg(*lifetime);
-        if (!lifetime)
-            lifetime = jsonread::optInt(data, "expiresIn");
-        if (!lifetime)
-            lifetime = jsonread::optInt(data, "expires_in");
-        if (!lifetime)
-            lifetime = 86400;
-        qCDebug(lcAuth).noquote() << QStringLiteral("最终使用的有效期: %1秒").arg(*lifetime);
+        const qint64 lifetime = tokenLifetime(tokenText, data);
+        qCDebug(lcAuth).noquote() << QStringLiteral("最终使用的有效期: %1秒").arg(lifetime);
 
         AuthToken token;
         token.accessToken = tokenText;
         token.refreshToken = tokenText;
-        token.expiresIn = *lifetime;
+        token.expiresIn = lifetime;
         token.tokenType = jsonread::stringOr(data, "tokenType", QStringLiteral("Bearer"));
         token.createdAt = Clock::instance().now();
 
         m_user.reset();
-        saveAuthState(blankUser(0, name), token);
+        co_await saveAuthState(blankUser(0, name), token);
 
         qCDebug(lcAuth).noquote() << "开始调用 GET /api/auth/me 接口获取用户信息";
         const User user = co_await getCurrentUserInfo();
         qCDebug(lcAuth).noquote() << "通过 GET /api/auth/me 获取到的用户信息: " + jsonText(user.toJson());
-        saveAuthState(user, token);
+        co_await saveAuthState(user, token);
         co_return LoginResponse{user, token};
     } catch (...) {
         const Error e = toError(std::current_exception());
@@ -455,16 +516,16 @@ QCoro::Task<> AuthService::sendSmsCode(QString phoneNumber)
         const HttpResponse response =
             co_await sendJson(QStringLiteral("/api/auth/send-sms"), body, QStringLiteral("网络连接超时，请检查网络"));
         qCDebug(lcAuth).noquote() << QStringLiteral("短信接口响应状态码: %1").arg(response.statusCode);
-        qCDebug(lcAuth).noquote() << "短信接口响应内容: " + response.body;
+        qCDebug(lcAuth).noquote() << "短信接口响应内容: " + maskSecrets(response.body);
         const Json data = parseJson(response.body);
         if (response.statusCode == 200) {
-            qCDebug(lcAuth).noquote() << "短信接口响应数据: " + jsonText(data);
+            qCDebug(lcAuth).noquote() << "短信接口响应数据: " + jsonText(maskSecrets(data));
             const QString message = messageOr(data, QStringLiteral("发送验证码失败"));
             if (jsonread::field(data, "message") && message == QStringLiteral("验证码发送成功"))
                 co_return;
             throw appError(message);
         }
-        qCDebug(lcAuth).noquote() << "短信接口错误响应: " + jsonText(data);
+        qCDebug(lcAuth).noquote() << "短信接口错误响应: " + jsonText(maskSecrets(data));
         throw appError(messageOr(data, QStringLiteral("发送验证码失败")));
     } catch (...) {
         const Error e = toError(std::current_exception());
@@ -486,7 +547,7 @@ QCoro::Task<LoginResponse> AuthService::registerUser(QString username, QString p
 {
     try {
         static const QRegularExpression letterAndDigit(QStringLiteral("^(?=.*[A-Za-z])(?=.*[0-9])"));
-        static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
+        static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}\\z"));
         const QString name = username.trimmed();
         if (charCount(name) < 3 || charCount(name) > 20)
             throw appError(QStringLiteral("用户名长度应为3-20位"));
@@ -523,7 +584,7 @@ QCoro::Task<LoginResponse> AuthService::registerUser(QString username, QString p
 QCoro::Task<> AuthService::resetPassword(QString phoneNumber, QString verificationCode, QString newPassword)
 {
     try {
-        static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
+        static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}\\z"));
         if (charCount(phoneNumber) != 11 || !matches(mobilePattern(), phoneNumber))
             throw appError(QStringLiteral("请输入有效的手机号"));
         if (charCount(verificationCode) != 6 || !matches(sixDigits, verificationCode))
@@ -541,16 +602,16 @@ QCoro::Task<> AuthService::resetPassword(QString phoneNumber, QString verificati
         const HttpResponse response = co_await sendJson(QStringLiteral("/api/auth/reset-password"), body,
                                                         QStringLiteral("网络连接超时，请检查网络"));
         qCDebug(lcAuth).noquote() << QStringLiteral("密码重置接口响应状态码: %1").arg(response.statusCode);
-        qCDebug(lcAuth).noquote() << "密码重置接口响应内容: " + response.body;
+        qCDebug(lcAuth).noquote() << "密码重置接口响应内容: " + maskSecrets(response.body);
         const Json data = parseJson(response.body);
         if (response.statusCode == 200) {
-            qCDebug(lcAuth).noquote() << "密码重置接口响应数据: " + jsonText(data);
+            qCDebug(lcAuth).noquote() << "密码重置接口响应数据: " + jsonText(maskSecrets(data));
             const QString message = messageOr(data, QStringLiteral("密码重置失败"));
             if (jsonread::field(data, "message") && message == QStringLiteral("密码重置成功"))
                 co_return;
             throw appError(message);
         }
-        qCDebug(lcAuth).noquote() << "密码重置接口错误响应: " + jsonText(data);
+        qCDebug(lcAuth).noquote() << "密码重置接口错误响应: " + jsonText(maskSecrets(data));
         throw appError(messageOr(data, QStringLiteral("密码重置失败")));
     } catch (...) {
         const Error e = toError(std::current_exception());
@@ -614,15 +675,20 @@ QCoro::Task<User> AuthService::getCurrentUserInfo()
                 throw;
             }
             qCDebug(lcAuth).noquote() << QStringLiteral("GET /api/auth/me 接口响应状态码: %1").arg(response.statusCode);
-            qCDebug(lcAuth).noquote() << "GET /api/auth/me 接口响应内容: " + response.body;
+            qCDebug(lcAuth).noquote() << "GET /api/auth/me 接口响应内容: " + maskSecrets(response.body);
             if (response.statusCode == 200) {
                 const User user = readUserAnswer(response, true);
-                qCDebug(lcAuth).noquote() << "获取用户信息成功: " + response.body;
+                qCDebug(lcAuth).noquote() << "获取用户信息成功: " + maskSecrets(response.body);
                 qCDebug(lcAuth).noquote() << QStringLiteral("用户ID: %1").arg(user.id);
-                co_return user;
+                if (user.id != 0)
+                    co_return user;
+                // Neither the answer nor the token gave an id: look the account up
+                // by name as for a failed answer; keep this answer if that finds nothing.
+                const User found = co_await buildUserFromToken();
+                co_return found.id != 0 ? found : user;
             }
             qCDebug(lcAuth).noquote() << QStringLiteral("获取用户信息失败，状态码: %1").arg(response.statusCode);
-            qCDebug(lcAuth).noquote() << "响应内容: " + response.body;
+            qCDebug(lcAuth).noquote() << "响应内容: " + maskSecrets(response.body);
         }
     } catch (...) {
         qCDebug(lcAuth).noquote() << "获取用户信息失败: " + toError(std::current_exception()).textForm();
@@ -679,11 +745,11 @@ QCoro::Task<User> AuthService::getUserByUsername(QString name)
         }
         if (response.statusCode == 200) {
             const User user = readUserAnswer(response, false);
-            qCDebug(lcAuth).noquote() << "根据用户名查询用户信息成功: " + response.body;
+            qCDebug(lcAuth).noquote() << "根据用户名查询用户信息成功: " + maskSecrets(response.body);
             co_return user;
         }
         qCDebug(lcAuth).noquote() << QStringLiteral("根据用户名查询用户信息失败，状态码: %1").arg(response.statusCode);
-        qCDebug(lcAuth).noquote() << "响应内容: " + response.body;
+        qCDebug(lcAuth).noquote() << "响应内容: " + maskSecrets(response.body);
     } catch (...) {
         qCDebug(lcAuth).noquote() << "根据用户名查询用户信息失败: " + toError(std::current_exception()).textForm();
     }

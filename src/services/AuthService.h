@@ -14,8 +14,10 @@
 #include <map>
 #include <optional>
 
+class Error;
 class KeyValueStore;
 class Navigator;
+class SecretStore;
 
 struct AuthToken
 {
@@ -50,10 +52,11 @@ public:
     struct Options
     {
         HttpClient *http = nullptr;
-        KeyValueStore *store = nullptr;
+        KeyValueStore *store = nullptr; // "user" (and the token when no secret store answers)
         Navigator *navigator = nullptr; // the root stack; may have no view attached
         QString apiBaseUrl;
         std::chrono::milliseconds requestTimeout{10000};
+        SecretStore *secrets = nullptr; // the token
     };
     explicit AuthService(Options options, QObject *parent = nullptr);
 
@@ -95,8 +98,12 @@ signals:
     void changed();
 
 private:
-    void loadAuthState();
-    void saveAuthState(const User &user, const AuthToken &token);
+    QCoro::Task<> loadAuthState();
+    QCoro::Task<> saveAuthState(User user, AuthToken token);
+    QCoro::Task<std::optional<QString>> readStoredToken();
+    QCoro::Task<> writeStoredToken(QString text);
+    QCoro::Task<> removeStoredToken();
+    void warnNoSecretStore(const Error &reason);
     void notifyListeners();
     bool isTokenExpiringSoon() const;
     QCoro::Task<> refreshTokenWithRetry();
@@ -109,6 +116,8 @@ private:
 
     HttpClient &m_http;
     KeyValueStore &m_store;
+    SecretStore &m_secrets;
+    bool m_warnedNoSecretStore = false;
     Navigator *m_navigator;
     QString m_baseUrl;
     std::chrono::milliseconds m_timeout;

@@ -32,6 +32,17 @@ QCoro::Task<Json> fetchTermsContent(QString address)
     }
 }
 
+QCoro::Task<Json> fetchPrivacyContent()
+{
+    const HttpResponse response =
+        co_await HttpClient::shared().get(AppConfig::contentBaseUrl() + QStringLiteral("/api/index?id=2"));
+    if (response.statusCode != 200)
+        throw appError(QStringLiteral("HTTP %1").arg(response.statusCode));
+    Json data = parseJson(response.body);
+    jsonread::requireObject(data, "document");
+    co_return data;
+}
+
 QString termsText(const Json &document)
 {
     QString content;

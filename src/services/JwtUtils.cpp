@@ -41,7 +41,10 @@ std::optional<qint64> getExpiresInFromToken(const QString &token)
         const auto iat = jsonread::optInt(payload, "iat");
         if (!exp || !iat)
             throw typeError(QStringLiteral("\"exp\" and \"iat\" must both be integers"));
-        return *exp - *iat;
+        qint64 lifetime = 0;
+        if (__builtin_sub_overflow(*exp, *iat, &lifetime))
+            throw formatError(QStringLiteral("\"exp\" minus \"iat\" is out of range"));
+        return lifetime;
     } catch (...) {
         qCDebug(lcAuth).noquote() << "JWT解析错误: " + toError(std::current_exception()).textForm();
         return std::nullopt;
@@ -58,10 +61,10 @@ std::optional<qint64> getUserIdFromToken(const QString &token)
         }
         if (payload.contains("sub")) {
             const Json &sub = payload["sub"];
-            if (sub.is_number_integer())
+            if (jsonread::isInt64(sub))
                 return sub.get<qint64>();
             if (sub.is_string()) {
-                static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+                static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+\\z"));
                 const QString text = qs(sub.get<std::string>());
                 bool ok = false;
                 const qint64 v = text.toLongLong(&ok);

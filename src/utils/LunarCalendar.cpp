@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 struct LunarYearEntry
@@ -126,24 +127,37 @@ QDate lunarToSolar(int year, int month, int day)
 
 QDate fallbackLunarToSolar(int year, int month, int day)
 {
-    int m = month <= 12 ? month + 1 : month - 11;
-    int y = year;
+    // In 64 bits: the numbers may be anything an answer carried.
+    const qint64 monthIn = month;
+    qint64 m = monthIn <= 12 ? monthIn + 1 : monthIn - 11;
+    qint64 y = year;
     if (m > 12) {
         m -= 12;
-        y = year + 1;
+        y = qint64(year) + 1;
     }
-    if (month >= 10 && m <= 3)
-        y = year + 1;
-    const int lastDay = QDate(y, m, 1).daysInMonth();
+    if (monthIn >= 10 && m <= 3)
+        y = qint64(year) + 1;
+    const QDate monthStart = carriedDate(y, m, 1);
+    if (!monthStart.isValid())
+        return {};
+    const int lastDay = monthStart.daysInMonth();
     return carriedDate(y, m, day > lastDay ? lastDay : day);
 }
 
 QDate getCorrectDateForWeekday(const Event &event)
 {
-    if (event.lunarYear && event.lunarMonth && event.lunarDay)
-        return lunarToSolar(int(*event.lunarYear), int(*event.lunarMonth), int(*event.lunarDay));
-    if (event.solarYear && event.solarMonth && event.solarDay)
-        return carriedDate(*event.solarYear, *event.solarMonth, *event.solarDay);
+    const auto fitsInt = [](qint64 v) { return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max(); };
+    if (event.lunarYear && event.lunarMonth && event.lunarDay) {
+        QDate date;
+        if (fitsInt(*event.lunarYear) && fitsInt(*event.lunarMonth) && fitsInt(*event.lunarDay))
+            date = lunarToSolar(int(*event.lunarYear), int(*event.lunarMonth), int(*event.lunarDay));
+        // Numbers so far out that not even the approximation gives a date: the event's own date.
+        return date.isValid() ? date : event.date;
+    }
+    if (event.solarYear && event.solarMonth && event.solarDay) {
+        const QDate date = carriedDate(*event.solarYear, *event.solarMonth, *event.solarDay);
+        return date.isValid() ? date : event.date;
+    }
     return event.date;
 }
 

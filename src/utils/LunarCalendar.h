@@ -22,9 +22,11 @@ struct LunarDate
 // The solar date of a lunar date, or none when that day does not exist
 // (month outside 1–12, day below 1 or beyond the month's length, year outside the table).
 std::optional<QDate> solarDateOf(int year, int month, int day);
-// Never fails: refused dates go through fallbackLunarToSolar.
+// Never fails: refused dates go through fallbackLunarToSolar. Only numbers so
+// far out that no date of the range fits give an invalid QDate.
 QDate lunarToSolar(int year, int month, int day);
-// A coarse approximation about one month after the lunar date.
+// A coarse approximation about one month after the lunar date (invalid when
+// it lies outside the years a DateTime holds).
 QDate fallbackLunarToSolar(int year, int month, int day);
 // The lunar date of a solar date, or none outside the table (before lunar
 // 1900-01-01, after the last day of lunar 2100).

@@ -17,8 +17,12 @@ ColumnLayout {
     property bool hidden: true
     property bool showEye: false
     property string errorText
+    // What a screen reader calls the field; the hint by default.
+    property string accessibleName: field.placeholderText
     signal eyeClicked()
     signal edited(string text)
+    // Enter in the field.
+    signal accepted()
 
     function clearFocus() { field.focus = false }
 
@@ -30,11 +34,19 @@ ColumnLayout {
         Layout.preferredHeight: 52
         leftPadding: root.iconName.length > 0 ? 44 : 14
         rightPadding: root.showEye ? 44 : 14
+        // Material keeps room for an underline below the text; this field has none.
+        topPadding: 0
+        bottomPadding: 0
+        verticalAlignment: TextInput.AlignVCenter
         echoMode: root.secret && root.hidden ? TextInput.Password : TextInput.Normal
         font.pixelSize: 15
         color: "#333333"
         placeholderTextColor: "#9E9E9E"
         onTextEdited: root.edited(text)
+        onAccepted: root.accepted()
+        Accessible.role: Accessible.EditableText
+        Accessible.name: root.accessibleName
+        Accessible.passwordEdit: root.secret
         background: Rectangle {
             radius: 12
             color: "#F7F8FA"
@@ -58,6 +70,9 @@ ColumnLayout {
             name: root.hidden ? "visibility_off" : "visibility"
             size: 22
             color: "#9E9E9E"
+            Accessible.role: Accessible.Button
+            Accessible.name: root.hidden ? "显示密码" : "隐藏密码"
+            Accessible.onPressAction: root.eyeClicked()
             MouseArea {
                 anchors.fill: parent
                 anchors.margins: -8

@@ -9,9 +9,11 @@ Item {
     property string text
     property color background: "#323232"
     property bool floating: false
+    property string icon
 
-    function show(message: string, tint: color, durationMs: int, isFloating: bool) {
+    function show(message: string, tint: color, durationMs: int, isFloating: bool, iconName: string) {
         root.text = message
+        root.icon = iconName
         root.background = tint.valid ? tint : "#323232"
         root.floating = isFloating
         hideTimer.interval = durationMs
@@ -33,10 +35,20 @@ Item {
         radius: root.floating ? 8 : 0
         color: root.background
 
+        Icon {
+            id: leadingIcon
+            visible: root.icon.length > 0
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            name: root.icon
+            size: 20
+            color: "white"
+        }
         Text {
             id: label
             anchors.fill: parent
-            anchors.leftMargin: 16
+            anchors.leftMargin: leadingIcon.visible ? 48 : 16
             anchors.rightMargin: 16
             verticalAlignment: Text.AlignVCenter
             text: root.text

@@ -7,8 +7,15 @@ import Vantelo
 Popup {
     id: dialog
 
+    // Blue for the agreement documents, teal for the profile's privacy policy.
+    property color headerColor: "#2575FC"
+
     function openDocument(title: string) {
         terms.open(title)
+        dialog.open()
+    }
+    function openPrivacyPolicy() {
+        terms.openPrivacyPolicy()
         dialog.open()
     }
 
@@ -16,6 +23,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape
     width: Math.min(parent.width * 0.98, parent.width - 16)
     height: Math.min(parent.height * 0.85, parent.height - 48)
@@ -30,7 +38,7 @@ Popup {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            color: "#2575FC"
+            color: dialog.headerColor
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 16
@@ -44,6 +52,8 @@ Popup {
                 }
                 ToolButton {
                     contentItem: Icon { name: "close"; color: "white" }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "关闭"
                     onClicked: dialog.close()
                 }
             }
@@ -73,6 +83,7 @@ Popup {
                 }
                 Text {
                     width: parent.width
+                    visible: terms.errorText.length > 0
                     horizontalAlignment: Text.AlignHCenter
                     text: terms.errorText
                     color: "#808080"

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Json.h"
+
+#include <QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
 
-// The agreement dialog of the login and registration screens: loads its
-// document when it is opened and tells the view which body to show.
+// The agreement dialog of the login and registration screens, also the
+// profile's privacy dialog: loads its document when it is opened and tells
+// the view which body to show.
 class TermsDialogState : public QObject
 {
     Q_OBJECT
@@ -26,11 +30,15 @@ public:
 
     // Starts loading the document of the title ("用户协议" or "隐私政策").
     Q_INVOKABLE void open(const QString &title);
+    // The profile's privacy policy: a failure shows no error detail.
+    Q_INVOKABLE void openPrivacyPolicy();
 
 signals:
     void changed();
 
 private:
+    void load(QCoro::Task<Json> fetch, bool withErrorDetail);
+
     QString m_title;
     Status m_status = Idle;
     QString m_content;

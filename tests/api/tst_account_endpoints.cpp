@@ -151,8 +151,9 @@ private slots:
                                          << "Exception: 获取短信记录失败: Exception: 请求失败: boom" << "Error loading SMS records: ";
         QTest::newRow("voice bad record") << "getVoiceRecords" << "GET" << "/api/usage/voice" << 200 << R"({"content":[{"id":"x"}]})"
                                           << "Exception: 获取电话记录失败: TypeError: …" << "Error loading voice records: ";
-        QTest::newRow("recharge 201 without message") << "getRechargeRecords" << "GET" << "/api/iap/records" << 201 << "{}"
-                                                      << "Exception: 获取充值记录失败: Exception: 请求失败: 201" << "Error loading recharge records: ";
+        // A 2xx is a success answer: its body must be the page.
+        QTest::newRow("recharge 201 without a body") << "getRechargeRecords" << "GET" << "/api/iap/records" << 201 << ""
+                                                     << "Exception: 获取充值记录失败: Exception: 服务器返回的数据格式错误" << "Error loading recharge records: ";
         QTest::newRow("article list code 1") << "getArticleList" << "GET" << "/api/index/articleList/" << 200 << R"({"code":1,"msg":"栏目不存在"})"
                                              << "Exception: 获取教程列表失败: Exception: 栏目不存在" << "Error getting article list: Exception: 栏目不存在";
         QTest::newRow("article list no msg") << "getArticleList" << "GET" << "/api/index/articleList/" << 500 << R"({"code":500})"

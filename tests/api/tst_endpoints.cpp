@@ -147,13 +147,89 @@ private slots:
         TestEnv env;
         signedIn(env);
         env.server.enqueue(kGet, QStringLiteral("/api/event/get/9"), ScriptedReply::json(200, eventJson(9)));
-        env.server.enqueue(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/9"), ScriptedReply::json(200, Json{{"ok", true}}));
-        env.server.enqueue(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/9"), ScriptedReply::text(200, ""));
         env.server.enqueue(kGet, QStringLiteral("/api/event/get/9"), ScriptedReply::json(403, Json::object()));
         QCOMPARE(awaitBlocking(ApiService::getEventById(9)).id, qint64(9));
-        awaitBlocking(ApiService::deleteEvent(9));
-        QCOMPARE(failureOf(ApiService::deleteEvent(9)), QStringLiteral("Exception: 删除事件失败: Exception: 服务器返回的数据格式错误"));
         QCOMPARE(failureOf(ApiService::getEventById(9)), QStringLiteral("Exception: 获取事件详情失败: Exception: 没有权限执行此操作"));
+    }
+
+    void deleteAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("outcome");
+        // The event is gone whatever a success answer carries: the value is not used.
+        QTest::newRow("200 with JSON") << 200 << R"({"ok":true})" << "no failure";
+        QTest::newRow("200 empty") << 200 << "" << "no failure";
+        QTest::newRow("204 empty") << 204 << "" << "no failure";
+        QTest::newRow("200 not JSON") << 200 << "deleted" << "no failure";
+        QTest::newRow("404 with message") << 404 << R"({"message":"事件不存在"})" << "Exception: 删除事件失败: Exception: 事件不存在";
+        QTest::newRow("500 empty") << 500 << "" << "Exception: 删除事件失败: Exception: 请求失败: 500";
+    }
+    void deleteAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, outcome);
+        TestEnv env;
+        signedIn(env);
+        env.server.enqueue(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/9"),
+                           ScriptedReply::text(status, body.toUtf8(), "application/json"));
+        QCOMPARE(failureOf(ApiService::deleteEvent(9)), outcome);
+    }
+
+    void accountDeletionAnsweredWithoutBody()
+    {
+        TestEnv env;
+        signedIn(env);
+        env.server.enqueue(QStringLiteral("DELETE"), QStringLiteral("/api/auth/account"), ScriptedReply::text(200, ""));
+        env.server.enqueue(QStringLiteral("DELETE"), QStringLiteral("/api/auth/account"), ScriptedReply::text(204, ""));
+        QCOMPARE(failureOf(ApiService::deleteAccount()), QStringLiteral("no failure"));
+        QCOMPARE(failureOf(ApiService::deleteAccount()), QStringLiteral("no failure"));
+    }
+
+    void droppedConnectionSendsAChangeOnce_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("create") << "create" << "POST" << "/api/event/create" << "Exception: 创建事件失败: ClientException: ";
+        QTest::newRow("update") << "update" << "PUT" << "/api/event/update/9" << "Exception: 更新事件失败: ClientException: ";
+        QTest::newRow("delete") << "delete" << "DELETE" << "/api/event/delete/9" << "Exception: 删除事件失败: ClientException: ";
+    }
+    void droppedConnectionSendsAChangeOnce()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QString, prefix);
+        TestEnv env;
+        signedIn(env);
+        ScriptedReply cut;
+        cut.hangUp = true;
+        env.server.on(method, path, [cut](const RecordedRequest &) { return cut; });
+        QString failure;
+        if (op == QLatin1String("create"))
+            failure = failureOf(ApiService::createEventFull(Json{{"title", "生日"}}));
+        else if (op == QLatin1String("update"))
+            failure = failureOf(ApiService::updateEvent(9, Json{{"title", "生日"}}));
+        else
+            failure = failureOf(ApiService::deleteEvent(9));
+        QVERIFY2(failure.startsWith(prefix), qPrintable(failure));
+        QCOMPARE(env.server.countTo(path), 1);
+    }
+
+    void stalledServerEndsInANetworkError()
+    {
+        TestEnv env;
+        signedIn(env);
+        HttpClient::shared().setDefaultTimeout(std::chrono::milliseconds(100));
+        ScriptedReply stalled = ScriptedReply::json(200, Json{{"content", Json::array()}});
+        stalled.delayMs = 2000;
+        env.server.enqueue(kGet, kPage, stalled);
+        const QString failure = failureOf(ApiService::getActiveEventsWithPagination(std::nullopt, 0, std::nullopt));
+        HttpClient::shared().setDefaultTimeout(HttpClient::kDefaultTimeout);
+        QVERIFY2(failure.startsWith(QStringLiteral("Exception: 获取事件列表失败: ClientException: ")), qPrintable(failure));
     }
 
     void calendarNeverRaises_data()

@@ -123,6 +123,78 @@ private slots:
         QVERIFY(e.isConnectionFailure());
     }
 
+    void changesAreSentAtMostOnce_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("withBody");
+        QTest::newRow("POST with a body") << "POST" << true;
+        QTest::newRow("POST without a body") << "POST" << false;
+        QTest::newRow("PUT") << "PUT" << true;
+        QTest::newRow("DELETE") << "DELETE" << false;
+    }
+    void changesAreSentAtMostOnce()
+    {
+        // A connection that closes before any answer: the server may have acted,
+        // so the request must not go out again behind the caller's back.
+        QFETCH(QString, method);
+        QFETCH(bool, withBody);
+        ScriptedServer server;
+        ScriptedReply cut;
+        cut.hangUp = true;
+        server.on(method, QStringLiteral("/x"), [cut](const RecordedRequest &) { return cut; });
+        const QString url = server.baseUrl() + QStringLiteral("/x");
+        const Error e = sendExpectingFailure(
+            {method, url, {}, withBody ? std::optional<QString>(QStringLiteral("{\"a\":1}")) : std::nullopt, std::nullopt});
+        QCOMPARE(e.kind(), Error::Kind::Transport);
+        QCOMPARE(e.url(), url);
+        QVERIFY(e.isConnectionFailure());
+        QCOMPARE(server.countTo(QStringLiteral("/x")), 1);
+        if (withBody)
+            QCOMPARE(server.requests().constFirst().body, QByteArray("{\"a\":1}"));
+    }
+
+    void changeIsSentWhole()
+    {
+        ScriptedServer server;
+        server.enqueue(QStringLiteral("DELETE"), QStringLiteral("/x"), ScriptedReply::text(204, ""));
+        server.enqueue(QStringLiteral("POST"), QStringLiteral("/x"), ScriptedReply::text(200, "ok"));
+        QCOMPARE(awaitBlocking(HttpClient::shared().del(server.baseUrl() + QStringLiteral("/x"))).statusCode, 204);
+        const QString big(200000, QLatin1Char('x'));
+        QCOMPARE(awaitBlocking(HttpClient::shared().post(server.baseUrl() + QStringLiteral("/x"), {}, big)).body, QStringLiteral("ok"));
+        QCOMPARE(server.requests().at(1).body.size(), 200000);
+    }
+
+    void everyRequestIsBounded_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("bodySize");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("stalled server") << 2000 << 10 << "ClientException: No answer within 100 ms";
+        QTest::newRow("answer within the limits") << 0 << 1000 << "200";
+        QTest::newRow("answer beyond the size cap") << 0 << 1001 << "Exception: 服务器返回的数据过大";
+        QTest::newRow("large answer beyond the size cap") << 0 << 3000000 << "Exception: 服务器返回的数据过大";
+    }
+    void everyRequestIsBounded()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(int, bodySize);
+        QFETCH(QString, outcome);
+        ScriptedServer server;
+        HttpClient client;
+        client.setDefaultTimeout(100ms);
+        client.setMaxBodySize(1000);
+        ScriptedReply reply = ScriptedReply::text(200, QByteArray(bodySize, 'x'));
+        reply.delayMs = delayMs;
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/x"), reply);
+        QString got;
+        try {
+            got = QString::number(awaitBlocking(client.get(server.baseUrl() + QStringLiteral("/x"))).statusCode);
+        } catch (const Error &e) {
+            got = e.textForm();
+        }
+        QVERIFY2(got.startsWith(outcome), qPrintable(got));
+    }
+
     void storeKeepsTextsInAPrivateFile()
     {
         QTemporaryDir dir;

@@ -6,7 +6,10 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQmlExpression>
 
+#include "Event.h"
+#include "EventFormState.h"
 #include "CalendarScreenState.h"
+#include "EditProfileScreenState.h"
 #include "EventDetailScreenState.h"
 #include "AlipayQrDialogState.h"
 #include "AlipayService.h"
@@ -17,8 +20,10 @@
 #include "RechargeSheetState.h"
 #include "VipSubscribePageState.h"
 #include "LoginScreenState.h"
+#include "ProfileScreenState.h"
 #include "RegisterScreenState.h"
 #include "SnackBarCenter.h"
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -100,7 +105,31 @@ private slots:
         env.navigator.pop();
         QTest::qWait(50);
 
-        for (const QString &route : {QStringLiteral("/register"), QStringLiteral("ForgotPassword"), QStringLiteral("EditEvent"),
+        // The event forms, the edit form with a loaded event, and the date dialog.
+        env.navigator.open(QStringLiteral("EditEvent"),
+                           {{QStringLiteral("event"), QVariant::fromValue(Event::fromJson(parseJson(QStringLiteral(
+                               R"({"id":3,"title":"t","lunarMonth":2,"lunarDay":30,"reminderConfigs":[{"id":1,"sendVoice":1}],)"
+                               R"("customDataList":[{"dataKey":"k","dataValue":"v"}]})"))))}});
+        EventFormState *form = nullptr;
+        QVERIFY(waitFor([&] { return (form = findObject<EventFormState>(window->contentItem())) != nullptr; }));
+        QCOMPARE(form->dateText(), QStringLiteral("2月30日"));
+        form->addReminderConfig();
+        form->addCustomField();
+        form->chooseRepeat(QStringLiteral("CUSTOM"));
+        form->selectDate();
+        QObject *dateDialog = findInItems(window->contentItem(), [](QObject *o) {
+            return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("DatePickerDialog"));
+        });
+        QVERIFY(dateDialog);
+        QVERIFY(waitFor([&] { return dateDialog->property("opened").toBool(); }));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !dateDialog->property("visible").toBool(); }));
+        QTest::qWait(50);
+        QCOMPARE(env.navigator.depth(), 2); // Esc closed the dialog, not the form
+        env.navigator.pop();
+        QTest::qWait(50);
+
+        for (const QString &route : {QStringLiteral("/register"), QStringLiteral("ForgotPassword"), QStringLiteral("AddEvent"), QStringLiteral("EditEvent"),
                                      QStringLiteral("NewsList"), QStringLiteral("/users")}) {
             env.navigator.open(route);
             QTest::qWait(50);
@@ -152,6 +181,79 @@ private slots:
         QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/index")) == 1; }));
         QTest::qWait(100);
 
+        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+    }
+
+    // The profile tab, its dialogs and the pages it opens.
+    void profileScreensLoadCleanly()
+    {
+        g_problems.clear();
+        TestEnv env;
+        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"id", 12}, {"username", "ann"}, {"isVip", true}, {"vipExpireTime", "2030-01-01T00:00:00"}});
+        });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"content", Json::array()}}); });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/index"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"data", {{"info", {{"content", "<p>隐私</p>"}}}}}});
+        });
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/")}});
+        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        HomeScreenState *home = nullptr;
+        QVERIFY(waitFor([&] { return (home = findObject<HomeScreenState>(window->contentItem())) != nullptr; }));
+        home->onItemTapped(3);
+        ProfileScreenState *profile = nullptr;
+        QVERIFY(waitFor([&] { return (profile = findObject<ProfileScreenState>(window->contentItem())) != nullptr; }));
+        QVERIFY(waitFor([&] { return profile->vipUser(); }));
+        profile->inviteFriends();
+        profile->openMenuItem(QStringLiteral("privacy"));
+        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/index")) == 1; }));
+        QTest::qWait(100);
+
+        for (const QString &key : {QStringLiteral("smsRecords"), QStringLiteral("rechargeRecords"), QStringLiteral("about"),
+                                   QStringLiteral("feedback"), QStringLiteral("changePassword"), QStringLiteral("editProfile")}) {
+            profile->openMenuItem(key);
+            QTest::qWait(50);
+            if (key == QLatin1String("editProfile")) {
+                // The password editor popped just before may still be on its way out.
+                QPointer<EditProfileScreenState> edit;
+                QVERIFY(waitFor([&] {
+                    edit = static_cast<EditProfileScreenState *>(findInItems(window->contentItem(), [](QObject *o) {
+                        auto *state = qobject_cast<EditProfileScreenState *>(o);
+                        return state && state->showProfileSection();
+                    }));
+                    return edit != nullptr;
+                }));
+                edit->saveProfile();
+                edit->confirmDeleteAccount();
+                QTest::qWait(50);
+                edit->answerFirstConfirmation(true);
+                QTest::qWait(50);
+                edit->answerWordConfirmation(false, QString());
+                QTest::qWait(50);
+            }
+            env.navigator.pop();
+            QTest::qWait(50);
+        }
+        profile->openVipSubscribe();
+        QTest::qWait(50);
+        env.navigator.pop();
+        profile->openRecharge(QStringLiteral("voice"));
+        RechargeSheetState *sheet = nullptr;
+        QVERIFY(waitFor([&] { return (sheet = findObject<RechargeSheetState>(window->contentItem())) != nullptr; }));
+        QVERIFY(sheet->voiceTab());
+        emit sheet->closeRequested();
+        QVERIFY(waitFor([&] { return findObject<RechargeSheetState>(window->contentItem()) == nullptr; }));
+        const int meCalls = env.server.countTo(QStringLiteral("/api/auth/me"));
+        env.navigator.open(QStringLiteral("/profile"));
+        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/auth/me")) == meCalls + 1; }));
+        QTest::qWait(200);
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }
 

@@ -251,6 +251,8 @@ private slots:
             state.addEvent();
         QCOMPARE(focus.size(), 1);
         QCOMPARE(f.env.navigator.routes(), QStringList({action == QLatin1String("edit") ? QStringLiteral("EditEvent") : QStringLiteral("AddEvent")}));
+        if (action == QLatin1String("edit")) // the edit form gets the event as loaded
+            QCOMPARE(f.env.navigator.topProps().value(QStringLiteral("event")).value<Event>().title, QStringLiteral("事件2"));
         f.env.navigator.pop(result);
         QVERIFY(waitFor([&] { return f.pages().size() == pages && !state.loading(); }));
         QTest::qWait(50);

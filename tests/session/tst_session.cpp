@@ -73,7 +73,7 @@ private slots:
         QVERIFY(env.auth->isSignedIn());
         QCOMPARE(env.auth->tokenTime()->toIso8601(), QStringLiteral("2026-05-01T00:00:00.000"));
 
-        const Json stored = parseJson(*env.store.read(QStringLiteral("token")));
+        const Json stored = parseJson(*env.savedToken());
         QCOMPARE(qs(stored.dump()),
                  QStringLiteral(R"({"accessToken":"tok","refreshToken":"tok","tokenType":"Bearer","expiresIn":3600,"createdAt":"2026-05-01T00:00:00.000"})"));
     }
@@ -96,7 +96,7 @@ private slots:
         awaitBlocking(env.auth->initialize());
         QVERIFY(!env.auth->isSignedIn());
         QVERIFY(!env.store.read(QStringLiteral("user")));
-        QVERIFY(!env.store.read(QStringLiteral("token")));
+        QVERIFY(!env.savedToken());
         QVERIFY(log.contains(QStringLiteral("Failed to load auth state: ")));
         QCOMPARE(awaitBlocking(Startup::prepare(*env.auth, {})), QStringLiteral("/login"));
     }
@@ -163,7 +163,7 @@ private slots:
         env.navigator.open(QStringLiteral("EventDetail"));
         awaitBlocking(env.auth->logout());
         QVERIFY(!env.auth->currentUser() && !env.auth->token() && !env.auth->tokenTime());
-        QVERIFY(!env.store.read(QStringLiteral("user")) && !env.store.read(QStringLiteral("token")));
+        QVERIFY(!env.store.read(QStringLiteral("user")) && !env.savedToken());
         QCOMPARE(env.navigator.routes(), QStringList({QStringLiteral("/login")}));
     }
 

@@ -300,22 +300,79 @@ private slots:
         QVERIFY(env.server.requests().isEmpty());
     }
 
+    void logHidesPasswordsAndTokens_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("answer"); // %1 stands for the token
+        QTest::newRow("login answer") << "login" << 200 << R"({"token":"%1"})";
+        QTest::newRow("truncated login answer") << "login" << 200 << "{\"token\":\"%1";
+        QTest::newRow("bad literal after the token") << "login" << 200 << R"({"token":"%1",oops})";
+        QTest::newRow("token inside a list") << "login" << 200 << R"([{"token":"%1"}])";
+        QTest::newRow("nested token") << "login" << 200 << R"({"data":{"accessToken":"%1"}})";
+        QTest::newRow("token in plain text") << "login" << 500 << "token=%1";
+        QTest::newRow("refusal that carries a token") << "login" << 401 << R"({"message":"no","token":"%1"})";
+        QTest::newRow("truncated refresh answer") << "refresh" << 200 << "{\"token\":\"%1";
+        QTest::newRow("refresh answer in a list") << "refresh" << 200 << R"([{"token":"%1"}])";
+    }
     void logHidesPasswordsAndTokens()
     {
+        QFETCH(QString, op);
+        QFETCH(int, status);
+        QFETCH(QString, answer);
         TestEnv env;
         LogCapture log;
         const QString token = makeToken(Json{{"userId", 3}, {"k", "zzz-secret"}});
-        env.server.enqueue(kPost, kLogin, ScriptedReply::json(200, Json{{"token", ss(token)}}));
-        env.server.enqueue(kGet, kMe, ScriptedReply::json(200, Json{{"id", 3}}));
-        env.server.enqueue(kPost, kReset, ScriptedReply::json(200, Json{{"message", "密码重置成功"}}));
-        awaitBlocking(env.auth->login(QStringLiteral("13800138000"), QStringLiteral("Sup3rSecret!")));
-        awaitBlocking(env.auth->resetPassword(QStringLiteral("13800138000"), QStringLiteral("123456"), QStringLiteral("An0therSecret")));
+        const QString body = answer.arg(token);
+        if (op == QLatin1String("login")) {
+            env.server.enqueue(kPost, kLogin, ScriptedReply::text(status, body.toUtf8(), "application/json"));
+            env.server.enqueue(kGet, kMe, ScriptedReply::json(200, Json{{"id", 3}}));
+            env.server.enqueue(kPost, kReset, ScriptedReply::json(200, Json{{"message", "密码重置成功"}}));
+            failureOf(env.auth->login(QStringLiteral("13800138000"), QStringLiteral("Sup3rSecret!")));
+            awaitBlocking(env.auth->resetPassword(QStringLiteral("13800138000"), QStringLiteral("123456"), QStringLiteral("An0therSecret")));
+        } else {
+            env.server.on(kPost, QStringLiteral("/api/auth/refresh"), [status, body](const RecordedRequest &) {
+                return ScriptedReply::text(status, body.toUtf8(), "application/json");
+            });
+            env.signIn(makeUser(3, QStringLiteral("ann")), QStringLiteral("old-token"), 0);
+            failureOf(env.auth->refreshToken());
+        }
         const QString all = log.joined();
         QVERIFY(!all.contains(QStringLiteral("Sup3rSecret!")));
         QVERIFY(!all.contains(QStringLiteral("An0therSecret")));
-        QVERIFY(!all.contains(token));
-        QVERIFY(all.contains(QStringLiteral(R"("password":"***")")));
-        QVERIFY(all.contains(QStringLiteral("新密码长度: 13")));
+        QVERIFY(!all.contains(QStringLiteral("old-token")));
+        // Any piece of the token: its payload part is long and unmistakable.
+        QVERIFY2(!all.contains(token.section(QLatin1Char('.'), 1, 1).left(16)), qPrintable(all));
+        if (op == QLatin1String("login")) {
+            QVERIFY(all.contains(QStringLiteral(R"("password":"***")")));
+            QVERIFY(all.contains(QStringLiteral("新密码长度: 13")));
+        }
+    }
+
+    void meWithoutIdFallsBackToTheNameLookup_data()
+    {
+        QTest::addColumn<int>("lookupStatus");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<qint64>("sms");
+        QTest::newRow("lookup finds the account") << 200 << qint64(42) << qint64(9);
+        QTest::newRow("lookup fails: what me gave stays") << 404 << qint64(0) << qint64(5);
+    }
+    void meWithoutIdFallsBackToTheNameLookup()
+    {
+        QFETCH(int, lookupStatus);
+        QFETCH(qint64, id);
+        QFETCH(qint64, sms);
+        TestEnv env;
+        env.server.enqueue(kPost, kLogin, ScriptedReply::json(200, Json{{"token", "opaque"}}));
+        env.server.enqueue(kGet, kMe, ScriptedReply::json(200, Json{{"username", "ann"}, {"remainingSmsCount", 5}}));
+        env.server.enqueue(kGet, kFind, ScriptedReply::json(lookupStatus, Json{{"id", 42}, {"username", "ann"}, {"remainingSmsCount", 9}}));
+        const LoginResponse r = awaitBlocking(env.auth->login(QStringLiteral("ann"), QStringLiteral("password1")));
+        QCOMPARE(env.server.countTo(kFind), 1);
+        QCOMPARE(env.server.requestsTo(kFind).constFirst().query, QStringLiteral("username=ann"));
+        QCOMPARE(r.user.id, id);
+        QCOMPARE(r.user.username, QStringLiteral("ann"));
+        QCOMPARE(r.user.remainingSmsCount, sms);
+        QCOMPARE(User::fromJson(parseJson(*env.store.read(QStringLiteral("user")))).id, id);
     }
 };
 

@@ -3,7 +3,10 @@
 #include "JwtUtils.h"
 #include "TestSupport.h"
 
+#include <QCoroTimer>
 #include <QTest>
+
+#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -27,6 +30,23 @@ QString errorOf(const HttpResponse &response)
     return QStringLiteral("no error");
 }
 } // namespace
+
+// The test's clock, but each wait lasts its real length; installed while it lives.
+class RealWaitClock : public Clock
+{
+public:
+    explicit RealWaitClock(ManualClock &now) : m_now(now) { Clock::setInstance(this); }
+    ~RealWaitClock() override { Clock::setInstance(&m_now); }
+    DateTime now() const override { return m_now.now(); }
+    QCoro::Task<> delay(std::chrono::milliseconds duration) override
+    {
+        m_now.advance(duration);
+        co_await QCoro::sleepFor(duration);
+    }
+
+private:
+    ManualClock &m_now;
+};
 
 class TokenTest : public QObject
 {
@@ -57,7 +77,7 @@ private slots:
         env.signIn(makeUser(3, QStringLiteral("ann")), QStringLiteral("old-token"), lifetime,
                    env.clock.now().addSecs(-std::max<qint64>(storedAgo, 0)));
         if (storedAgo < 0) {
-            Json token = parseJson(*env.store.read(QStringLiteral("token")));
+            Json token = parseJson(*env.savedToken());
             token.erase("createdAt");
             env.store.write(QStringLiteral("token"), jsonText(token));
             env.restart();
@@ -67,6 +87,30 @@ private slots:
         QCOMPARE(env.server.countTo(kRefresh), refreshes ? 1 : 0);
         QCOMPARE(env.server.requestsTo(kThing).constFirst().header(QStringLiteral("authorization")),
                  refreshes ? QStringLiteral("Bearer new-token") : QStringLiteral("Bearer old-token"));
+    }
+
+    void extremeLifetimesDoNotOverflow_data()
+    {
+        QTest::addColumn<qint64>("lifetime");
+        QTest::addColumn<qint64>("storedAgo"); // negative: stored in the future
+        QTest::addColumn<bool>("refreshes");
+        QTest::newRow("lifetime INT64_MIN") << std::numeric_limits<qint64>::min() << qint64(10) << true;
+        QTest::newRow("lifetime INT64_MAX, stored in the future") << std::numeric_limits<qint64>::max() << qint64(-10) << false;
+        QTest::newRow("lifetime INT64_MAX") << std::numeric_limits<qint64>::max() << qint64(10) << false;
+    }
+    void extremeLifetimesDoNotOverflow()
+    {
+        QFETCH(qint64, lifetime);
+        QFETCH(qint64, storedAgo);
+        QFETCH(bool, refreshes);
+        TestEnv env;
+        env.server.on(QStringLiteral("POST"), kRefresh, [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"token", "new-token"}, {"expiresIn", 86400}});
+        });
+        env.server.on(QStringLiteral("GET"), kThing, [](const RecordedRequest &) { return ScriptedReply::json(200, Json::object()); });
+        env.signIn(makeUser(3, QStringLiteral("ann")), QStringLiteral("old-token"), lifetime, env.clock.now().addSecs(-storedAgo));
+        awaitBlocking(getThing());
+        QCOMPARE(env.server.countTo(kRefresh), refreshes ? 1 : 0);
     }
 
     void refreshRequestIsExact()
@@ -86,9 +130,13 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<qint64>("lifetime");
+        const QString twoHours = makeToken(Json{{"iat", 1000}, {"exp", 1000 + 7200}});
         QTest::newRow("expiresIn") << R"({"token":"t2","expiresIn":100,"expires_in":200})" << qint64(100);
         QTest::newRow("expires_in") << R"({"token":"t2","expires_in":200})" << qint64(200);
-        QTest::newRow("neither") << R"({"token":"t2","message":"ok"})" << qint64(0);
+        // As at sign-in: the token's own lifetime first, then the answer's, then one day.
+        QTest::newRow("token's own lifetime") << QStringLiteral(R"({"token":"%1","message":"ok"})").arg(twoHours) << qint64(7200);
+        QTest::newRow("token's own lifetime wins") << QStringLiteral(R"({"token":"%1","expiresIn":100})").arg(twoHours) << qint64(7200);
+        QTest::newRow("neither") << R"({"token":"t2","message":"ok"})" << qint64(86400);
     }
     void successfulRefreshSavesTheNewToken()
     {
@@ -101,11 +149,11 @@ private slots:
         env.auth->addListener([&] { ++notified; });
         awaitBlocking(env.auth->refreshToken());
         QCOMPARE(notified, 1);
-        QCOMPARE(env.auth->token()->accessToken, QStringLiteral("t2"));
+        QCOMPARE(env.auth->token()->accessToken, qs(parseJson(answer)["token"].get<std::string>()));
         QCOMPARE(env.auth->token()->expiresIn, lifetime);
         QCOMPARE(env.auth->currentUser()->username, QStringLiteral("ann"));
-        const Json stored = parseJson(*env.store.read(QStringLiteral("token")));
-        QCOMPARE(stored["accessToken"].get<std::string>(), std::string("t2"));
+        const Json stored = parseJson(*env.savedToken());
+        QCOMPARE(qs(stored["accessToken"].dump()), qs(parseJson(answer)["token"].dump()));
         QCOMPARE(stored["expiresIn"].get<qint64>(), lifetime);
         QCOMPARE(qs(stored["createdAt"].get<std::string>()), env.clock.now().toIso8601());
     }
@@ -144,8 +192,8 @@ private slots:
 
         awaitBlocking(getThing());
 
-        // Three attempts (Qt itself may resend a request whose connection closed unanswered).
-        QVERIFY(keepsToken ? env.server.countTo(kRefresh) >= 3 : env.server.countTo(kRefresh) == 3);
+        // Three attempts, each sent once: a connection closed unanswered is not sent again.
+        QCOMPARE(env.server.countTo(kRefresh), 3);
         QCOMPARE(env.clock.delays(), (std::vector<std::chrono::milliseconds>{1000ms, 2000ms}));
         const RecordedRequest sent = env.server.requestsTo(kThing).constFirst();
         QCOMPARE(env.auth->isSignedIn(), keepsToken);
@@ -154,7 +202,7 @@ private slots:
             QVERIFY(log.contains(QStringLiteral("网络问题，继续使用当前token")));
         } else {
             QVERIFY(!sent.hasHeader(QStringLiteral("authorization")));
-            QVERIFY(!env.store.read(QStringLiteral("token")));
+            QVERIFY(!env.savedToken());
             QCOMPARE(env.navigator.routes(), QStringList({QStringLiteral("/login")}));
             QVERIFY(log.contains(QStringLiteral("token真正过期，需要重新登录")));
         }
@@ -189,6 +237,9 @@ private slots:
         });
         env.server.on(QStringLiteral("GET"), kThing, [](const RecordedRequest &) { return ScriptedReply::json(200, Json::object()); });
         env.signIn(makeUser(3, QStringLiteral("ann")), QStringLiteral("t1"), 86400, env.clock.now().addSecs(-86300));
+        // The 100 ms polls race a real answer: let them last their real length,
+        // so a busy machine cannot run the 50 polls out before the answer arrives.
+        RealWaitClock realWaits(env.clock);
 
         int done = 0;
         auto firstFn = [&]() -> QCoro::Task<> { co_await getThing(); ++done; };
@@ -285,7 +336,10 @@ private slots:
         QTest::newRow("200 not JSON") << 200 << "<html>" << "Exception: 服务器返回的数据格式错误";
         QTest::newRow("401") << 401 << R"({"message":"x"})" << "Exception: Token已过期，请重新登录";
         QTest::newRow("403") << 403 << "" << "Exception: 没有权限执行此操作";
-        QTest::newRow("201 without message") << 201 << R"({"id":1})" << "Exception: 请求失败: 201";
+        // Every 2xx is a success answer whose body must be JSON, as for 200.
+        QTest::newRow("201 object") << 201 << R"({"id":1})" << R"({"id":1})";
+        QTest::newRow("201 with message") << 201 << R"({"message":"已创建"})" << R"({"message":"已创建"})";
+        QTest::newRow("204 empty") << 204 << "" << "Exception: 服务器返回的数据格式错误";
         QTest::newRow("400 with message") << 400 << R"({"message":"标题不能为空"})" << "Exception: 标题不能为空";
         QTest::newRow("400 null message") << 400 << R"({"message":null})" << "Exception: 请求失败: 400";
         QTest::newRow("500 plain text") << 500 << "Internal Server Error" << "Exception: 请求失败: Internal Server Error";

@@ -83,9 +83,50 @@ void TestEnv::useApiBase(const QString &baseUrl)
 
 void TestEnv::restart()
 {
-    auth = std::make_unique<AuthService>(AuthService::Options{
-        &HttpClient::shared(), &store, &navigator, m_apiBase.isEmpty() ? server.baseUrl() : m_apiBase, m_timeout});
+    auth = std::make_unique<AuthService>(AuthService::Options{&HttpClient::shared(), &store, &navigator,
+                                                              m_apiBase.isEmpty() ? server.baseUrl() : m_apiBase,
+                                                              m_timeout, m_secrets ? m_secrets : &secrets});
     AuthService::setInstance(auth.get());
+}
+
+void TestEnv::useSecretStore(SecretStore *store)
+{
+    m_secrets = store;
+    restart();
+}
+
+std::optional<QString> TestEnv::savedToken() const
+{
+    if (const auto inFile = store.read(QStringLiteral("token")))
+        return inFile;
+    if (m_secrets)
+        return awaitBlocking(m_secrets->read(QStringLiteral("token")));
+    const auto it = secrets.entries.find(QStringLiteral("token"));
+    return it == secrets.entries.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
+QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key)
+{
+    if (!unreachableReason.isEmpty())
+        throw Error(Error::Kind::Other, unreachableReason);
+    const auto it = entries.find(key);
+    co_return it == entries.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
+QCoro::Task<> MemorySecretStore::write(QString key, QString value)
+{
+    if (!unreachableReason.isEmpty())
+        throw Error(Error::Kind::Other, unreachableReason);
+    entries[key] = value;
+    co_return;
+}
+
+QCoro::Task<> MemorySecretStore::remove(QString key)
+{
+    if (!unreachableReason.isEmpty())
+        throw Error(Error::Kind::Other, unreachableReason);
+    entries.erase(key);
+    co_return;
 }
 
 void TestEnv::signIn(const User &user, const QString &accessToken, qint64 expiresIn, std::optional<DateTime> tokenTime)

@@ -8,12 +8,14 @@
 #include "KeyValueStore.h"
 #include "Navigator.h"
 #include "ScriptedServer.h"
+#include "SecretStore.h"
 
 #include <QQuickItem>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <map>
 #include <vector>
 
 // "Now" that tests set and move; waits are recorded and last a hundredth of
@@ -47,8 +49,22 @@ public:
     QString joined() const { return lines().join(QLatin1Char('\n')); }
 };
 
-// A session service, store, navigator and clock of the test's own, talking
-// to a scripted server; installed as the app's shared instances while it lives.
+// The platform secret store kept in memory, for tests that are not about it.
+// With a reason set, every call fails as an unreachable store does.
+class MemorySecretStore : public SecretStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+    std::map<QString, QString> entries;
+    QString unreachableReason;
+};
+
+// A session service, store, secret store, navigator and clock of the test's
+// own, talking to a scripted server; installed as the app's shared instances
+// while it lives.
 class TestEnv
 {
 public:
@@ -62,17 +78,23 @@ public:
     void restart();
     // Points the session service (and so the API client) at another host.
     void useApiBase(const QString &baseUrl);
+    // Another secret store for the session service (nullptr: the test's own).
+    void useSecretStore(SecretStore *store);
+    // The saved token entry, wherever the session service keeps it.
+    std::optional<QString> savedToken() const;
 
     QTemporaryDir dir;
     ScriptedServer server;
     ManualClock clock;
     KeyValueStore store;
+    MemorySecretStore secrets;
     Navigator navigator;
     std::unique_ptr<AuthService> auth;
 
 private:
     std::chrono::milliseconds m_timeout;
     QString m_apiBase;
+    SecretStore *m_secrets = nullptr;
 };
 
 // A three-part token whose payload is the given object.

@@ -6,17 +6,23 @@
 #include "AlipayService.h"
 #include "DevPaymentBridge.h"
 #include "CalendarScreenState.h"
+#include "DatePickerState.h"
+#include "EditProfileScreenState.h"
+#include "Event.h"
 #include "EventDetailScreenState.h"
+#include "EventFormState.h"
 #include "ListScreenState.h"
 #include "LoginScreenState.h"
 #include "PaymentScreens.h"
 #include "RechargeSheetState.h"
+#include "ProfileScreenState.h"
 #include "RegisterScreenState.h"
 #include "VipSubscribePageState.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
@@ -87,8 +93,9 @@ int main(int argc, char *argv[])
     TestEnv env;
     env.clock.set(DateTime::local(2026, 12, 16, 9, 0, 0));
     env.signIn(makeUser(12, QStringLiteral("13800138000")), QStringLiteral("tok"));
+    Json me{{"id", 12}};
     env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
-                  [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}}); });
+                  [&](const RecordedRequest &) { return ScriptedReply::json(200, me); });
     QString listMode = QStringLiteral("data");
     env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"), [&](const RecordedRequest &) {
         if (listMode == QLatin1String("empty"))
@@ -298,6 +305,107 @@ int main(int argc, char *argv[])
     EventDetailScreenState::open(Event::fromJson(lunarDetail));
     settle(800);
     shoot(QStringLiteral("detail-lunar-no-year"));
+    // The event forms and their dialogs.
+    auto findNamed = [&](const char *prefix) {
+        return findInItems(g_window->contentItem(), [prefix](QObject *o) {
+            return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String(prefix))
+                || o->objectName() == QLatin1String(prefix);
+        });
+    };
+    // Scrolls the form; a negative y scrolls to the end.
+    auto scrollForm = [&](qreal y) {
+        if (QObject *flick = findNamed("eventFormFlickable")) {
+            const qreal end = flick->property("contentHeight").toReal() - flick->property("height").toReal();
+            flick->setProperty("contentY", y < 0 ? end : std::min(y, end));
+        }
+    };
+    // Types into the n-th text field (0-based) whose hint is the given text, as a user would.
+    auto typeInto = [&](const QString &hint, int n, const QString &text) {
+        int seen = 0;
+        QObject *field = findInItems(g_window->contentItem(), [&](QObject *o) {
+            return o->inherits("QQuickTextInput") && o->property("placeholderText").toString() == hint && seen++ == n;
+        });
+        if (auto *item = qobject_cast<QQuickItem *>(field)) {
+            item->forceActiveFocus();
+            QInputMethodEvent commit; // how an input method delivers Chinese text
+            commit.setCommitString(text);
+            QCoreApplication::sendEvent(item, &commit);
+        }
+    };
+    auto form = [&]() { return find<EventFormState>(); };
+    env.navigator.open(QStringLiteral("AddEvent"));
+    shoot(QStringLiteral("add-form-empty"));
+    if (EventFormState *add = form()) {
+        add->submitForm();
+        shoot(QStringLiteral("add-form-validation-error"));
+        add->setTitle(QStringLiteral("外婆的生日"));
+        add->chooseCategory(6);
+        add->setDateType(QStringLiteral("lunar"));
+        add->chooseRepeat(QStringLiteral("CUSTOM"));
+        add->chooseUnit(QStringLiteral("YEARS"));
+        add->addReminderConfig();
+        add->addReminderConfig();
+        add->changeReminderDays(1, 3);
+        add->toggleChannel(1, QStringLiteral("voice"));
+        add->toggleChannel(2, QStringLiteral("wechat"));
+        add->setReminderTime(2, 8, 5);
+        add->addCustomField();
+        add->addCustomField();
+        settle(200);
+        typeInto(QStringLiteral("请输入信息名"), 0, QStringLiteral("礼物"));
+        typeInto(QStringLiteral("请输入信息值"), 0, QStringLiteral("羊毛围巾"));
+        typeInto(QStringLiteral("请输入信息名"), 1, QStringLiteral("地点"));
+        add->setDescription(QStringLiteral("全家一起回老家吃饭 🎂"));
+        g_window->contentItem()->forceActiveFocus();
+        shoot(QStringLiteral("add-form-filled"));
+        scrollForm(520);
+        shoot(QStringLiteral("add-form-filled-rules"));
+        scrollForm(-1);
+        shoot(QStringLiteral("add-form-filled-fields"));
+    }
+    env.navigator.pop();
+    settle(300);
+
+    // The edit form of a lunar event with two rules and two pairs.
+    const Event lunar = Event::fromJson(parseJson(QStringLiteral(R"({"id":1,"title":"妈妈的生日","category":1,"description":"记得提前订蛋糕",
+        "lunarYear":1965,"lunarMonth":8,"lunarDay":15,"repeatType":"YEARLY","repeatInterval":0,
+        "reminderConfigs":[{"id":11,"reminderDays":3,"reminderTime":"09:00","reminderOrder":1,"type":"sms","sendSms":1,"sendVoice":1},
+                           {"id":12,"reminderDays":0,"reminderTime":"08:05","reminderOrder":2,"type":"wechat","sendWechat":1,"sendEmail":1}],
+        "customDataList":[{"dataKey":"礼物","dataValue":"羊毛围巾","dataOrder":0},{"dataKey":"地点","dataValue":"老家","dataOrder":1}]})")));
+    env.navigator.open(QStringLiteral("EditEvent"), {{QStringLiteral("event"), QVariant::fromValue(lunar)}});
+    shoot(QStringLiteral("edit-form-lunar"));
+    scrollForm(560);
+    shoot(QStringLiteral("edit-form-lunar-rules"));
+    scrollForm(-1);
+    shoot(QStringLiteral("edit-form-lunar-fields"));
+    scrollForm(0);
+    if (EventFormState *edit = form()) {
+        edit->selectDate();
+        shoot(QStringLiteral("date-picker-lunar"));
+        QTest::keyClick(g_window, Qt::Key_Escape);
+        settle(300);
+        if (QObject *times = findNamed("TimePickerDialog")) {
+            QMetaObject::invokeMethod(times, "openFor", Q_ARG(QVariant, QVariant::fromValue(qint64(12))));
+            shoot(QStringLiteral("time-picker"));
+            QTest::keyClick(g_window, Qt::Key_Escape);
+            settle(300);
+        }
+    }
+    env.navigator.pop();
+    settle(300);
+
+    // The date dialog of a solar event with and without a year.
+    env.navigator.open(QStringLiteral("AddEvent"));
+    settle(300);
+    if (EventFormState *add = form()) {
+        add->selectDate();
+        shoot(QStringLiteral("date-picker-with-year"));
+        if (auto *picker = find<DatePickerState>())
+            picker->chooseYearIndex(0);
+        shoot(QStringLiteral("date-picker-without-year"));
+        QTest::keyClick(g_window, Qt::Key_Return);
+        shoot(QStringLiteral("add-form-date-without-year"));
+    }
     env.navigator.pop();
     settle(300);
 
@@ -325,8 +433,99 @@ int main(int argc, char *argv[])
         settle(300);
         calendar->goToToday();
     }
+    // The profile tab of a member, then of a non-member whose membership ran out.
+    me = Json{{"id", 12}, {"username", "林晓"}, {"phone", "13800138000"}, {"email", "linxiao@example.com"}, {"isVip", true},
+              {"vipExpireTime", "2027-03-07T00:00:00"}, {"remainingSmsCount", 12}, {"remainingPhoneMinutes", 30}};
     tapTab(3);
-    shoot(QStringLiteral("home-tab-profile"));
+    settle(600);
+    shoot(QStringLiteral("profile-member"));
+    auto scrollToEnd = [&] {
+        QObject *flick = findInItems(g_window->contentItem(), [](QObject *o) {
+            return QString::fromLatin1(o->metaObject()->className()) == QLatin1String("QQuickFlickable");
+        });
+        if (flick)
+            flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->property("height").toReal());
+    };
+    scrollToEnd();
+    shoot(QStringLiteral("profile-menu-and-footer"));
+    me = Json{{"id", 12}, {"username", ""}, {"phone", "13800138000"}, {"isVip", true},
+              {"vipExpireTime", "2026-10-01T00:00:00"}, {"remainingSmsCount", 0}, {"remainingPhoneMinutes", 0}};
+    tapTab(3);
+    settle(600);
+    shoot(QStringLiteral("profile-non-member"));
+    auto closePopups = [&] {
+        findInItems(g_window->contentItem(), [](QObject *o) {
+            if (o->inherits("QQuickPopup") && o->property("opened").toBool())
+                QMetaObject::invokeMethod(o, "close");
+            return false;
+        });
+        settle(300);
+    };
+    auto dialogNamed = [&](const QString &heading) {
+        return findInItems(g_window->contentItem(), [&](QObject *o) { return o->property("heading").toString() == heading; });
+    };
+    if (auto *profile = find<ProfileScreenState>()) {
+        profile->inviteFriends();
+        shoot(QStringLiteral("profile-invitation-dialog"));
+        closePopups();
+        if (QObject *logout = dialogNamed(QStringLiteral("退出登录"))) {
+            QMetaObject::invokeMethod(logout, "open");
+            shoot(QStringLiteral("profile-logout-dialog"));
+            closePopups();
+        }
+        termsMode = QStringLiteral("content");
+        profile->openMenuItem(QStringLiteral("privacy"));
+        settle(600);
+        shoot(QStringLiteral("profile-privacy-dialog"));
+        closePopups();
+        termsMode = QStringLiteral("error");
+        profile->openMenuItem(QStringLiteral("privacy"));
+        settle(600);
+        shoot(QStringLiteral("profile-privacy-dialog-error"));
+        closePopups();
+        termsMode = QStringLiteral("content");
+        settle(300);
+    }
+
+    // Profile editing: data mode with its deletion card, errors, the two deletion dialogs, password mode.
+    me = Json{{"id", 12}, {"username", "林晓"}, {"phone", "13800138000"}, {"email", "linxiao@example.com"}};
+    awaitBlocking(env.auth->refreshUserInfo());
+    env.navigator.open(QStringLiteral("EditProfile"), {{QStringLiteral("showProfileSection"), true},
+                                                       {QStringLiteral("showPasswordSection"), false}});
+    shoot(QStringLiteral("edit-profile"));
+    if (auto *edit = find<EditProfileScreenState>()) {
+        edit->setUsername(QStringLiteral(" 林 "));
+        edit->setEmail(QStringLiteral("林晓@例子.com"));
+        edit->saveProfile();
+        shoot(QStringLiteral("edit-profile-errors"));
+        edit->setUsername(QStringLiteral("林晓晓"));
+        edit->setEmail(QStringLiteral("lin@example.com"));
+        env.server.enqueue(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"),
+                           ScriptedReply::json(200, Json{{"id", 12}, {"username", "林晓晓"}, {"email", "lin@example.com"}}));
+        edit->saveProfile();
+        settle(600);
+        shoot(QStringLiteral("edit-profile-saved"));
+        edit->confirmDeleteAccount();
+        shoot(QStringLiteral("edit-profile-delete-first"));
+        edit->answerFirstConfirmation(true);
+        shoot(QStringLiteral("edit-profile-delete-word"));
+        edit->answerWordConfirmation(false, QString());
+        settle(300);
+    }
+    env.navigator.pop();
+    env.navigator.open(QStringLiteral("EditProfile"), {{QStringLiteral("showProfileSection"), false},
+                                                       {QStringLiteral("showPasswordSection"), true}});
+    shoot(QStringLiteral("edit-password"));
+    if (auto *edit = find<EditProfileScreenState>()) {
+        edit->setOldPassword(QStringLiteral("demo1234"));
+        edit->setNewPassword(QStringLiteral("abcdefgh"));
+        edit->setConfirmation(QStringLiteral("abcdefgh"));
+        edit->toggleNewPasswordHidden();
+        edit->changePassword();
+        shoot(QStringLiteral("edit-password-error"));
+    }
+    env.navigator.pop();
+    settle(300);
 
     // Purchase screens.
     auto vipPage = [&](const QString &name) {

@@ -27,7 +27,7 @@ Page {
     Component { id: listTab; ListScreen {} }
     Component { id: tutorialTab; PlaceholderScreen { title: "教程"; showBack: false } }
     Component { id: calendarTab; CalendarScreen {} }
-    Component { id: profileTab; PlaceholderScreen { title: "我的"; showBack: false } }
+    Component { id: profileTab; ProfileScreen {} }
 
     footer: BottomNavBar {
         currentIndex: screenState.selectedIndex

@@ -179,7 +179,8 @@ void ListScreenState::editEvent(qint64 eventId)
     if (!event)
         return;
     emit searchFocusCleared();
-    const QVariantMap props{{QStringLiteral("eventId"), event->id}};
+    // The edit form starts from the event as loaded.
+    const QVariantMap props{{QStringLiteral("event"), QVariant::fromValue(*event)}};
     [](QPointer<ListScreenState> self, QVariantMap props) -> QCoro::Task<> {
         const QVariant result = co_await Navigator::instance().push(QStringLiteral("EditEvent"), props);
         if (!self || result != QVariant(true))

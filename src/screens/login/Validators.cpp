@@ -10,7 +10,7 @@ namespace Validators {
 
 bool isMobileNumber(const QString &trimmed)
 {
-    static const QRegularExpression re(QStringLiteral("^1[3-9][0-9]{9}$"));
+    static const QRegularExpression re(QStringLiteral("^1[3-9][0-9]{9}\\z"));
     return re.match(trimmed).hasMatch();
 }
 

@@ -13,6 +13,7 @@ Page {
     background: Rectangle { color: Theme.pageBackground }
     header: ToolBar {
         visible: page.showBack
+        implicitHeight: 56
         background: Rectangle { color: "white" }
         ToolButton {
             anchors.left: parent.left

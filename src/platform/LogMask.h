@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Json.h"
+
+#include <QString>
+
+// Bodies for the debug log with every secret hidden, whatever their shape.
+// In JSON, the value of any key that names a token, a password, a secret or
+// a verification code becomes "***" at any depth, and so does any text that
+// looks like a token. Text that is not JSON gets the same for "key: value"
+// and "key=value" pairs, and every long run of token characters is hidden.
+QString maskSecrets(const QString &body);
+Json maskSecrets(const Json &value);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QQmlEngine>
+
+#include <vector>
+
+// One name-and-value pair while it is edited in a form.
+struct CustomField
+{
+    qint64 id = 0;
+    QString key;
+    QString value;
+    qint64 order = 0; // position when the entry was made; never sent
+
+    friend bool operator==(const CustomField &, const CustomField &) = default;
+};
+
+// The custom information of an event form. Rows are keyed by id: a card's
+// text fields keep their text and cursor when other cards come and go, and
+// typing always lands in the entry of the card being typed in.
+class CustomFieldModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by an event form")
+public:
+    enum Role { FieldIdRole = Qt::UserRole + 1, KeyRole, ValueRole, OrderRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const std::vector<CustomField> &fields() const { return m_fields; }
+
+    void reset(std::vector<CustomField> fields);
+    // A new empty entry: the next id, order = the number of entries before it.
+    void add();
+    void remove(qint64 id);
+    // key is "key" or "value".
+    void update(qint64 id, const QString &key, const QString &text);
+
+private:
+    std::vector<CustomField> m_fields;
+};

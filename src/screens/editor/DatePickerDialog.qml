@@ -1,0 +1,259 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vantelo
+
+// The date dialog of the event forms: year (or "不选年份") and month
+// drop-downs over a Monday-first month grid. Arrow keys move the day, Enter
+// confirms, Esc or a tap outside cancels.
+Popup {
+    id: dialog
+
+    required property EventFormState formState
+    signal confirmed()
+
+    function openForForm() {
+        dialog.formState.preparePicker(picker)
+        dialog.open()
+    }
+    function confirm() {
+        if (!picker.canConfirm)
+            return
+        dialog.formState.applyPicker(picker)
+        dialog.confirmed()
+        dialog.close()
+    }
+
+    parent: Overlay.overlay
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: parent ? Math.min(parent.width * 0.98, parent.width - 16) : 374
+    height: Math.min(480, implicitHeight)
+    x: parent ? (parent.width - width) / 2 : 8
+    y: parent ? (parent.height - height) / 2 : 0
+    padding: 0
+
+    DatePickerState { id: picker }
+
+    background: Rectangle { radius: 16; color: "white" }
+
+    FocusScope {
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "选择日期"
+        implicitWidth: dialog.width
+        implicitHeight: column.implicitHeight
+        anchors.fill: parent
+        focus: true
+        Keys.onLeftPressed: picker.moveDay(-1)
+        Keys.onRightPressed: picker.moveDay(1)
+        Keys.onUpPressed: picker.moveDay(-7)
+        Keys.onDownPressed: picker.moveDay(7)
+        Keys.onReturnPressed: dialog.confirm()
+        Keys.onEnterPressed: dialog.confirm()
+
+        ColumnLayout {
+            id: column
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 8
+                Layout.topMargin: 12
+                Text {
+                    Layout.fillWidth: true
+                    text: "选择日期"
+                    font.pixelSize: 18
+                    font.bold: true
+                    color: "#333333"
+                }
+                TapButton {
+                    implicitWidth: 40
+                    implicitHeight: 40
+                    radius: 20
+                    Accessible.name: "关闭"
+                    contentItem: Icon { name: "close"; size: 22; color: "#666666" }
+                    onClicked: dialog.close()
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 14
+                spacing: 12
+                LabelledBox {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 3
+                    label: "年份"
+                    EditorComboBox {
+                        id: yearBox
+                        anchors.fill: parent
+                        accessibleName: "年份"
+                        model: picker.yearLabels
+                        textRole: ""
+                        fillColor: "white"
+                        currentIndex: picker.yearIndex
+                        onActivated: index => picker.chooseYearIndex(index)
+                        delegate: ItemDelegate {
+                            id: yearItem
+                            required property string modelData
+                            required property int index
+                            width: ListView.view ? ListView.view.width : yearBox.width
+                            height: 44
+                            highlighted: yearBox.highlightedIndex === yearItem.index
+                            Accessible.name: yearItem.modelData
+                            contentItem: Text {
+                                text: yearItem.modelData
+                                font.pixelSize: 15
+                                font.bold: yearBox.currentIndex === yearItem.index
+                                color: yearBox.currentIndex === yearItem.index ? "#2576FB" : "#333333"
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
+                    }
+                }
+                LabelledBox {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 2
+                    label: "月份"
+                    EditorComboBox {
+                        id: monthBox
+                        anchors.fill: parent
+                        accessibleName: "月份"
+                        model: picker.monthLabels
+                        textRole: ""
+                        fillColor: "white"
+                        currentIndex: picker.shownMonth - 1
+                        onActivated: index => picker.chooseMonth(index + 1)
+                        delegate: ItemDelegate {
+                            id: monthItem
+                            required property string modelData
+                            required property int index
+                            width: ListView.view ? ListView.view.width : monthBox.width
+                            height: 44
+                            highlighted: monthBox.highlightedIndex === monthItem.index
+                            Accessible.name: monthItem.modelData
+                            contentItem: Text {
+                                text: monthItem.modelData
+                                font.pixelSize: 15
+                                font.bold: monthBox.currentIndex === monthItem.index
+                                color: monthBox.currentIndex === monthItem.index ? "#2576FB" : "#333333"
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 14
+                spacing: 0
+                Repeater {
+                    model: picker.weekHeader
+                    delegate: Text {
+                        required property string modelData
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        horizontalAlignment: Text.AlignHCenter
+                        text: modelData
+                        font.pixelSize: 13
+                        color: "#999999"
+                    }
+                }
+            }
+
+            Grid {
+                id: grid
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 6
+                columns: 7
+                readonly property real cellWidth: (dialog.width - 24) / 7
+                Repeater {
+                    model: picker.cells
+                    delegate: Item {
+                        id: cell
+                        required property var modelData
+                        width: grid.cellWidth
+                        height: 36
+                        Rectangle {
+                            visible: cell.modelData.day > 0 && (cell.modelData.selected || cell.modelData.today)
+                            anchors.centerIn: parent
+                            width: 32
+                            height: 32
+                            radius: 16
+                            color: cell.modelData.selected ? "#2576FB" : "#1A2576FB"
+                        }
+                        Text {
+                            visible: cell.modelData.day > 0
+                            anchors.centerIn: parent
+                            text: cell.modelData.day
+                            font.pixelSize: 15
+                            font.bold: cell.modelData.selected || cell.modelData.today
+                            color: cell.modelData.selected ? "white" : "#333333"
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: cell.modelData.day > 0
+                            Accessible.role: Accessible.Button
+                            Accessible.name: cell.modelData.day > 0 ? picker.shownMonth + "月" + cell.modelData.day + "日" : ""
+                            Accessible.onPressAction: picker.tapDay(cell.modelData.day)
+                            onClicked: picker.tapDay(cell.modelData.day)
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 16
+                Layout.topMargin: 8
+                Layout.bottomMargin: 14
+                TapButton {
+                    text: "取消"
+                    implicitWidth: 72
+                    implicitHeight: 40
+                    radius: 20
+                    contentItem: Text {
+                        text: "取消"
+                        font.pixelSize: 15
+                        color: "#666666"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    onClicked: dialog.close()
+                }
+                Item { Layout.fillWidth: true }
+                TapButton {
+                    text: "确定"
+                    enabled: picker.canConfirm
+                    implicitWidth: 88
+                    implicitHeight: 40
+                    radius: 20
+                    fill: enabled ? "#2576FB" : "#D0D0D0"
+                    contentItem: Text {
+                        text: "确定"
+                        font.pixelSize: 15
+                        font.bold: true
+                        color: "white"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    onClicked: dialog.confirm()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,84 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Vantelo
+
+// A drop-down of the event form. Items are {label[, color]} maps; a colour
+// draws a 12-pixel dot before the label.
+ComboBox {
+    id: control
+
+    property string accessibleName
+    property bool showDots: false
+    property color fillColor: "#F7F8FA"
+
+    textRole: "label"
+
+    implicitHeight: 48
+    topInset: 0
+    bottomInset: 0
+    leftPadding: 14
+    rightPadding: 40
+    font.pixelSize: 15
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: control.accessibleName + "：" + control.displayText
+    Keys.onReturnPressed: control.popup.open()
+
+    contentItem: Row {
+        spacing: 8
+        Rectangle {
+            visible: control.showDots && control.currentIndex >= 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: 12
+            height: 12
+            radius: 6
+            color: control.currentIndex >= 0 && control.showDots ? control.model[control.currentIndex].color : "transparent"
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.displayText
+            font: control.font
+            color: "#333333"
+        }
+    }
+    indicator: Icon {
+        x: control.width - width - 12
+        anchors.verticalCenter: parent.verticalCenter
+        name: "arrow_drop_down"
+        size: 24
+        color: "#666666"
+    }
+    background: Rectangle {
+        radius: 12
+        color: control.fillColor
+        border.width: control.visualFocus || control.popup.visible ? 1.5 : 1
+        border.color: control.visualFocus || control.popup.visible ? "#2576FB" : "#E5E7EB"
+    }
+    delegate: ItemDelegate {
+        id: item
+        required property var modelData
+        required property int index
+        width: ListView.view ? ListView.view.width : control.width
+        highlighted: control.highlightedIndex === item.index
+        Accessible.name: item.modelData.label
+        contentItem: Row {
+            spacing: 8
+            Rectangle {
+                visible: control.showDots
+                anchors.verticalCenter: parent.verticalCenter
+                width: 12
+                height: 12
+                radius: 6
+                color: control.showDots ? item.modelData.color : "transparent"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: item.modelData.label
+                font.pixelSize: 15
+                font.bold: control.currentIndex === item.index
+                color: control.currentIndex === item.index ? "#2576FB" : "#333333"
+            }
+        }
+    }
+}

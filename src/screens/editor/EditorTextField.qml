@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A rounded text field of the event form with its validator message underneath.
+// The text is the field's own: the owner gives the starting text and hears every edit.
+ColumnLayout {
+    id: root
+
+    property alias text: field.text
+    property alias placeholderText: field.placeholderText
+    property alias field: field
+    property string errorText
+    property string accessibleName
+    property int fieldHeight: 48
+    signal edited(string text)
+    signal accepted()
+
+    spacing: 4
+
+    TextField {
+        id: field
+        Layout.fillWidth: true
+        Layout.preferredHeight: root.fieldHeight
+        topInset: 0
+        bottomInset: 0
+        leftPadding: 14
+        rightPadding: 14
+        topPadding: 0
+        bottomPadding: 0
+        verticalAlignment: TextInput.AlignVCenter
+        font.pixelSize: 15
+        color: "#333333"
+        placeholderTextColor: "#9E9E9E"
+        selectByMouse: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: root.accessibleName
+        onTextEdited: root.edited(text)
+        onAccepted: root.accepted()
+        background: Rectangle {
+            radius: 12
+            color: "#F7F8FA"
+            border.width: field.activeFocus ? 1.5 : 1
+            border.color: root.errorText.length > 0 ? "#D32F2F" : (field.activeFocus ? "#2576FB" : "#E5E7EB")
+        }
+    }
+    Text {
+        visible: root.errorText.length > 0
+        Layout.leftMargin: 12
+        text: root.errorText
+        color: "#D32F2F"
+        font.pixelSize: 12
+    }
+}

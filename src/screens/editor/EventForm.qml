@@ -1,0 +1,349 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vantelo
+
+// The page of both event forms; the state decides which one it is.
+Page {
+    id: page
+
+    required property EventFormState formState
+
+    // Takes the focus from whichever field has it and closes the keyboard.
+    function dropFocus(): void {
+        page.forceActiveFocus()
+        page.formState.hideKeyboard()
+    }
+    // Once the dialog is gone: on the frame after next, drop the focus again.
+    function dropFocusAfterNextFrame(): void {
+        const win = page.Window.window
+        if (!win)
+            return
+        let frames = 0
+        const step = function() {
+            frames += 1
+            if (frames < 2)
+                return
+            win.afterAnimating.disconnect(step)
+            page.dropFocus()
+        }
+        win.afterAnimating.connect(step)
+        win.update()
+    }
+
+    Connections {
+        target: page.formState
+        function onFocusClearRequested() { page.dropFocus() }
+        function onDatePickerRequested() { datePicker.openForForm() }
+    }
+
+    background: Rectangle { color: Theme.pageBackground }
+
+    header: ToolBar {
+        height: 56
+        Material.elevation: 0
+        background: Rectangle { color: "white" }
+        ToolButton {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.name: "返回"
+            contentItem: Icon { name: "arrow_back"; color: "#333333" }
+            onClicked: page.formState.goBack()
+        }
+        Label {
+            anchors.centerIn: parent
+            text: page.formState.screenTitle
+            font.pixelSize: 18
+            font.bold: true
+            color: "#333333"
+        }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "eventFormFlickable"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 40
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 16
+            width: flick.width - 32
+            spacing: 16
+
+            // Category, title, date and repeat.
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: basics.implicitHeight + 32
+                radius: 16
+                color: "white"
+
+                ColumnLayout {
+                    id: basics
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 16
+                    spacing: 10
+
+                    FieldLabel { text: "事件分类" }
+                    EditorComboBox {
+                        Layout.fillWidth: true
+                        accessibleName: "事件分类"
+                        showDots: true
+                        model: page.formState.categoryOptions
+                        currentIndex: page.formState.categoryIndex
+                        onActivated: index => page.formState.chooseCategory(page.formState.categoryOptions[index].id)
+                    }
+
+                    FieldLabel { text: "事件标题"; Layout.topMargin: 6 }
+                    EditorTextField {
+                        id: titleField
+                        Layout.fillWidth: true
+                        placeholderText: "请输入事件标题"
+                        accessibleName: "事件标题"
+                        text: page.formState.title
+                        errorText: page.formState.titleError
+                        onEdited: value => page.formState.title = value
+                        // The add form closes the keyboard when the title is done.
+                        onAccepted: if (!page.formState.editing) page.dropFocus()
+                        field.onEditingFinished: if (!page.formState.editing && field.activeFocus) page.dropFocus()
+                    }
+
+                    FieldLabel { text: "事件日期"; Layout.topMargin: 6 }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        Repeater {
+                            model: [{ type: "solar", label: "阳历" }, { type: "lunar", label: "农历" }]
+                            delegate: TapButton {
+                                id: toggle
+                                required property var modelData
+                                readonly property bool chosen: page.formState.dateType === toggle.modelData.type
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                implicitHeight: 42
+                                radius: 12
+                                fill: toggle.chosen ? "#2576FB" : "#F7F8FA"
+                                borderColor: toggle.chosen ? "#2576FB" : "#E5E7EB"
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.checkable: true
+                                Accessible.checked: toggle.chosen
+                                Accessible.name: toggle.modelData.label + "日期"
+                                onClicked: page.formState.dateType = toggle.modelData.type
+                                contentItem: Text {
+                                    text: toggle.modelData.label
+                                    font.pixelSize: 15
+                                    font.bold: toggle.chosen
+                                    color: toggle.chosen ? "white" : "#333333"
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                            }
+                        }
+                    }
+                    TapButton {
+                        id: dateField
+                        Layout.fillWidth: true
+                        implicitHeight: 48
+                        radius: 12
+                        fill: "#F7F8FA"
+                        borderColor: "#E5E7EB"
+                        Accessible.name: "事件日期 " + page.formState.dateText + "，点按选择日期"
+                        onClicked: page.formState.selectDate()
+                        contentItem: Item {
+                            Text {
+                                anchors.left: parent.left
+                                anchors.leftMargin: 14
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: page.formState.dateText.length > 0 ? page.formState.dateText : "请选择日期"
+                                font.pixelSize: 15
+                                color: page.formState.dateText.length > 0 ? "#333333" : "#9E9E9E"
+                            }
+                            Icon {
+                                anchors.right: parent.right
+                                anchors.rightMargin: 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "calendar_today"
+                                size: 20
+                                color: "#2576FB"
+                            }
+                        }
+                    }
+
+                    FieldLabel { text: "重复设置"; Layout.topMargin: 6 }
+                    EditorComboBox {
+                        Layout.fillWidth: true
+                        accessibleName: "重复设置"
+                        model: page.formState.repeatOptions
+                        currentIndex: page.formState.repeatIndex
+                        onActivated: index => page.formState.chooseRepeat(page.formState.repeatOptions[index].code)
+                    }
+                    RowLayout {
+                        visible: page.formState.repeatType === "CUSTOM"
+                        Layout.fillWidth: true
+                        spacing: 10
+                        Text { text: "每隔："; font.pixelSize: 15; color: "#333333" }
+                        StepButton {
+                            iconName: "remove"
+                            enabled: page.formState.repeatInterval > 1
+                            Accessible.name: "间隔减一"
+                            onClicked: page.formState.decrementInterval()
+                        }
+                        Text {
+                            Layout.minimumWidth: 28
+                            horizontalAlignment: Text.AlignHCenter
+                            text: page.formState.repeatInterval
+                            font.pixelSize: 16
+                            font.bold: true
+                            color: "#333333"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: "间隔 " + page.formState.repeatInterval
+                        }
+                        StepButton {
+                            iconName: "add"
+                            Accessible.name: "间隔加一"
+                            onClicked: page.formState.incrementInterval()
+                        }
+                        EditorComboBox {
+                            Layout.fillWidth: true
+                            accessibleName: "间隔单位"
+                            model: page.formState.unitOptions
+                            currentIndex: page.formState.unitIndex
+                            onActivated: index => page.formState.chooseUnit(page.formState.unitOptions[index].code)
+                        }
+                    }
+                }
+            }
+
+            // Reminder rules.
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                Text { text: "提醒配置"; font.pixelSize: 17; font.bold: true; color: "#333333"; Layout.fillWidth: true }
+                ActionButton {
+                    visible: page.formState.reminderCount === 0
+                    text: "添加提醒"
+                    onClicked: page.formState.addReminderConfig()
+                }
+            }
+            Text {
+                visible: page.formState.reminderCount === 0
+                text: "还没有提醒，添加后将按时通知您"
+                font.pixelSize: 13
+                color: "#9E9E9E"
+            }
+            Repeater {
+                model: page.formState.reminderRules
+                delegate: ReminderRuleCard {
+                    Layout.fillWidth: true
+                    formState: page.formState
+                    onTimeTapped: id => timePicker.openFor(id)
+                }
+            }
+            ActionButton {
+                visible: page.formState.reminderCount > 0
+                Layout.alignment: Qt.AlignRight
+                text: "添加提醒"
+                onClicked: page.formState.addReminderConfig()
+            }
+
+            // Custom information.
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                Text { text: "自定义信息"; font.pixelSize: 17; font.bold: true; color: "#333333"; Layout.fillWidth: true }
+                ActionButton {
+                    visible: page.formState.customFieldCount === 0
+                    text: "添加信息"
+                    onClicked: page.formState.addCustomField()
+                }
+            }
+            Repeater {
+                model: page.formState.customFields
+                delegate: CustomFieldCard {
+                    Layout.fillWidth: true
+                    formState: page.formState
+                }
+            }
+            ActionButton {
+                visible: page.formState.customFieldCount > 0
+                Layout.alignment: Qt.AlignRight
+                text: "添加字段"
+                onClicked: page.formState.addCustomField()
+            }
+
+            // Description.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                implicitHeight: descriptionColumn.implicitHeight + 32
+                radius: 16
+                color: "white"
+                ColumnLayout {
+                    id: descriptionColumn
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 16
+                    spacing: 10
+                    FieldLabel { text: "事件描述" }
+                    TextArea {
+                        id: descriptionField
+                        Layout.fillWidth: true
+                        // Four lines of text.
+                        Layout.preferredHeight: Math.max(implicitHeight, 4 * descriptionField.font.pixelSize * 1.45 + topPadding + bottomPadding)
+                        topInset: 0
+                        bottomInset: 0
+                        padding: 12
+                        wrapMode: TextEdit.Wrap
+                        font.pixelSize: 15
+                        color: "#333333"
+                        placeholderText: "请输入事件描述（可选）"
+                        placeholderTextColor: "#9E9E9E"
+                        selectByMouse: true
+                        KeyNavigation.priority: KeyNavigation.BeforeItem
+                        KeyNavigation.tab: submit
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: "事件描述"
+                        text: page.formState.description
+                        onTextChanged: if (text !== page.formState.description) page.formState.description = text
+                        background: Rectangle {
+                            radius: 12
+                            color: "#F7F8FA"
+                            border.width: descriptionField.activeFocus ? 1.5 : 1
+                            border.color: descriptionField.activeFocus ? "#2576FB" : "#E5E7EB"
+                        }
+                    }
+                }
+            }
+
+            PrimaryButton {
+                id: submit
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                text: page.formState.submitLabel
+                busy: page.formState.submitting
+                Accessible.name: page.formState.submitLabel
+                onClicked: if (!page.formState.submitting) page.formState.submitForm()
+            }
+        }
+    }
+
+    DatePickerDialog {
+        id: datePicker
+        formState: page.formState
+        onClosed: page.dropFocusAfterNextFrame()
+    }
+    TimePickerDialog {
+        id: timePicker
+        formState: page.formState
+    }
+}

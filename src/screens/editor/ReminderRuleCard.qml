@@ -1,0 +1,169 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// One reminder rule: days ahead, time of day and channels.
+Rectangle {
+    id: card
+
+    required property EventFormState formState
+    required property var ruleId
+    required property int reminderOrder
+    required property int reminderDays
+    required property string daysText
+    required property string reminderTime
+    required property var notificationTypes
+    signal timeTapped(var ruleId)
+
+    implicitHeight: content.implicitHeight + 32
+    radius: 14
+    color: "white"
+    border.color: "#EEF0F3"
+
+    // A soft shadow under the card.
+    Rectangle {
+        anchors.fill: parent
+        anchors.topMargin: 2
+        anchors.bottomMargin: -2
+        z: -1
+        radius: card.radius
+        color: "#10000000"
+    }
+
+    TapButton {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 6
+        implicitWidth: 36
+        implicitHeight: 36
+        radius: 18
+        Accessible.name: "删除提醒" + card.reminderOrder
+        contentItem: Icon { name: "delete_outline"; size: 22; color: "#EF4444" }
+        onClicked: card.formState.removeReminderConfig(card.ruleId)
+    }
+
+    ColumnLayout {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        anchors.rightMargin: 48
+        spacing: 12
+
+        Text {
+            text: "提醒 " + card.reminderOrder
+            font.pixelSize: 14
+            font.bold: true
+            color: "#333333"
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Text { text: "提前"; font.pixelSize: 14; color: "#888888" }
+            StepButton {
+                iconName: "remove"
+                enabled: card.reminderDays > 0
+                Accessible.name: "提醒" + card.reminderOrder + "提前天数减一"
+                onClicked: card.formState.changeReminderDays(card.ruleId, -1)
+            }
+            Text {
+                Layout.minimumWidth: 44
+                horizontalAlignment: Text.AlignHCenter
+                text: card.daysText
+                font.pixelSize: 15
+                font.bold: true
+                color: "#333333"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "提前" + card.daysText
+            }
+            StepButton {
+                iconName: "add"
+                Accessible.name: "提醒" + card.reminderOrder + "提前天数加一"
+                onClicked: card.formState.changeReminderDays(card.ruleId, 1)
+            }
+            Text { text: "0天为当天"; font.pixelSize: 12; color: "#B0B0B0" }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Text { text: "提醒时间"; font.pixelSize: 14; color: "#888888" }
+            TapButton {
+                Layout.fillWidth: true
+                implicitHeight: 40
+                radius: 10
+                fill: "#F7F8FA"
+                borderColor: "#E5E7EB"
+                Accessible.name: "提醒" + card.reminderOrder + "时间 " + card.reminderTime + "，点按选择时间"
+                onClicked: card.timeTapped(card.ruleId)
+                contentItem: Item {
+                    Text {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: card.reminderTime
+                        font.pixelSize: 15
+                        color: "#333333"
+                    }
+                    Icon {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "access_time"
+                        size: 20
+                        color: "#888888"
+                    }
+                }
+            }
+        }
+
+        Text { text: "通知方式"; font.pixelSize: 14; color: "#888888" }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.rightMargin: -32 // the chips use the width under the delete icon too
+            spacing: 8
+            Repeater {
+                model: card.formState.channelOptions
+                delegate: TapButton {
+                    id: chip
+                    required property var modelData
+                    readonly property bool chosen: card.notificationTypes.indexOf(chip.modelData.code) >= 0
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    implicitHeight: 36
+                    radius: 18
+                    fill: chip.chosen ? "#2576FB" : "white"
+                    borderColor: chip.chosen ? "#2576FB" : "#E5E7EB"
+                    checkable: false
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.checkable: true
+                    Accessible.checked: chip.chosen
+                    Accessible.name: "提醒" + card.reminderOrder + "通过" + chip.modelData.label + "通知"
+                    onClicked: card.formState.toggleChannel(card.ruleId, chip.modelData.code)
+                    contentItem: Item {
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 3
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: chip.modelData.icon
+                                size: 15
+                                color: chip.chosen ? "white" : "#666666"
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: chip.modelData.label
+                                font.pixelSize: 13
+                                font.bold: chip.chosen
+                                color: chip.chosen ? "white" : "#333333"
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+
+// A button drawn by its user: no Material insets, Enter and Space press it,
+// and a blue ring shows keyboard focus.
+AbstractButton {
+    id: control
+
+    property color fill: "transparent"
+    property color borderColor: "transparent"
+    property real radius: 8
+
+    focusPolicy: Qt.StrongFocus
+    padding: 0
+    Accessible.role: Accessible.Button
+    Accessible.name: control.text
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    background: Rectangle {
+        radius: control.radius
+        color: control.down ? Qt.darker(control.fill.a > 0 ? control.fill : "#F3F4F6", 1.06) : control.fill
+        border.width: control.visualFocus ? 2 : (control.borderColor.a > 0 ? 1 : 0)
+        border.color: control.visualFocus ? "#2576FB" : control.borderColor
+    }
+}

@@ -1,0 +1,161 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vantelo
+
+// A 24-hour time-of-day picker: hour and minute wheels. Up and Down turn the
+// focused wheel, Tab moves to the other, Enter confirms, Esc cancels.
+Popup {
+    id: dialog
+
+    required property EventFormState formState
+    property var ruleId
+    property int startHour: 9
+    property int startMinute: 0
+
+    function openFor(id: var): void {
+        const parts = dialog.formState.reminderTimeParts(id)
+        if (parts.length !== 2)
+            return
+        dialog.ruleId = id
+        dialog.startHour = parts[0]
+        dialog.startMinute = parts[1]
+        dialog.open()
+    }
+    function confirm(): void {
+        dialog.formState.setReminderTime(dialog.ruleId, hours.currentIndex, minutes.currentIndex)
+        dialog.close()
+    }
+
+    parent: Overlay.overlay
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: 300
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? (parent.height - height) / 2 : 0
+    padding: 0
+    Material.theme: Material.Light
+    Material.accent: "#2576FB"
+    Material.primary: "#2576FB"
+
+    background: Rectangle { radius: 16; color: "white" }
+
+    // The wheels take their start once they are laid out; set earlier they show the wrong rows.
+    onOpened: {
+        hours.positionViewAtIndex(dialog.startHour, Tumbler.Center)
+        minutes.positionViewAtIndex(dialog.startMinute, Tumbler.Center)
+        hours.forceActiveFocus()
+    }
+
+    component Wheel: Tumbler {
+        id: wheel
+        property string unitName
+        implicitWidth: 80
+        implicitHeight: 200
+        visibleItemCount: 5
+        wrap: true
+        Accessible.role: Accessible.SpinBox
+        Accessible.name: wheel.unitName + " " + wheel.currentIndex
+        Keys.onReturnPressed: dialog.confirm()
+        Keys.onEnterPressed: dialog.confirm()
+        delegate: Component {
+            Text {
+                id: number
+                required property int index
+                text: number.index < 10 ? "0" + number.index : number.index
+                font.pixelSize: number.index === wheel.currentIndex ? 26 : 20
+                font.bold: number.index === wheel.currentIndex
+                color: number.index === wheel.currentIndex ? "#2576FB" : "#999999"
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: "transparent"
+            radius: 10
+            border.width: wheel.activeFocus ? 2 : 0
+            border.color: "#2576FB"
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "选择时间"
+        spacing: 0
+
+        Text {
+            Layout.leftMargin: 20
+            Layout.topMargin: 18
+            text: "选择时间"
+            font.pixelSize: 18
+            font.bold: true
+            color: "#333333"
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            implicitHeight: 200
+            // The band behind the chosen row.
+            Rectangle {
+                anchors.centerIn: parent
+                width: 220
+                height: 40
+                radius: 10
+                color: "#EAF1FF"
+            }
+            RowLayout {
+                anchors.centerIn: parent
+                spacing: 12
+                Wheel { id: hours; unitName: "小时"; model: 24; KeyNavigation.tab: minutes }
+                Text { text: ":"; font.pixelSize: 26; font.bold: true; color: "#2576FB" }
+                Wheel { id: minutes; unitName: "分钟"; model: 60; KeyNavigation.tab: hours }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 16
+            Layout.topMargin: 8
+            Layout.bottomMargin: 14
+            Item { Layout.fillWidth: true }
+            TapButton {
+                text: "取消"
+                implicitWidth: 72
+                implicitHeight: 40
+                radius: 20
+                contentItem: Text {
+                    text: "取消"
+                    font.pixelSize: 15
+                    color: "#666666"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: dialog.close()
+            }
+            TapButton {
+                text: "确定"
+                implicitWidth: 88
+                implicitHeight: 40
+                radius: 20
+                fill: "#2576FB"
+                contentItem: Text {
+                    text: "确定"
+                    font.pixelSize: 15
+                    font.bold: true
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: dialog.confirm()
+            }
+        }
+    }
+}

@@ -1,0 +1,301 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vantelo
+
+// The "我的" tab and the "/profile" route: user card, balances, menu, footer.
+Page {
+    id: page
+
+    ProfileScreenState {
+        id: screenState
+        onInvitationCopied: invitationDialog.open()
+        onPrivacyPolicyRequested: privacyDialog.openPrivacyPolicy()
+    }
+
+    background: Rectangle { color: Theme.pageBackground }
+
+    component Card: Rectangle {
+        radius: 16
+        color: "white"
+        // A light shadow under the card.
+        Rectangle {
+            z: -1
+            anchors.fill: parent
+            anchors.topMargin: 2
+            anchors.bottomMargin: -2
+            radius: parent.radius
+            color: "#0D000000"
+        }
+    }
+
+    component InfoRow: RowLayout {
+        id: infoRow
+        property string iconName
+        property string text
+        Layout.fillWidth: true
+        spacing: 8
+        Icon { name: infoRow.iconName; size: 18; color: "#9CA3AF" }
+        Text {
+            Layout.fillWidth: true
+            text: infoRow.text
+            color: "#4B5563"
+            font.pixelSize: 14
+            elide: Text.ElideRight
+        }
+    }
+
+    component BalanceRow: RowLayout {
+        id: balanceRow
+        property string label
+        property string value
+        property string rechargeName
+        signal recharge()
+        Layout.fillWidth: true
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text { Layout.fillWidth: true; text: balanceRow.label; color: "#6B7280"; font.pixelSize: 14 }
+            Text { Layout.fillWidth: true; text: balanceRow.value; color: "#1A1A2E"; font.pixelSize: 22; font.bold: true }
+        }
+        PillButton {
+            text: "充值"
+            Accessible.name: balanceRow.rechargeName
+            onClicked: balanceRow.recharge()
+        }
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 40
+        boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 20
+            width: flick.width - 32
+            spacing: 16
+
+            // User card
+            Card {
+                Layout.fillWidth: true
+                implicitHeight: userColumn.implicitHeight + 40
+                ColumnLayout {
+                    id: userColumn
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 20
+                    spacing: 10
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 4
+                        spacing: 12
+                        Text {
+                            Layout.fillWidth: true
+                            text: screenState.displayName
+                            color: "#1A1A2E"
+                            font.pixelSize: 22
+                            font.bold: true
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        PillButton {
+                            text: screenState.vipButtonText
+                            iconName: "workspace_premium"
+                            onClicked: screenState.openVipSubscribe()
+                        }
+                    }
+                    InfoRow {
+                        Layout.fillWidth: true
+                        visible: screenState.showPhoneRow
+                        iconName: "phone_android"
+                        text: screenState.phoneText
+                    }
+                    InfoRow { Layout.fillWidth: true; iconName: "email"; text: screenState.emailText }
+                    InfoRow { Layout.fillWidth: true; iconName: "calendar_today"; text: screenState.vipExpireText }
+                    InfoRow { Layout.fillWidth: true; iconName: "notifications_none"; text: "是否关注公众号：否" }
+                }
+            }
+
+            // Balances
+            Card {
+                Layout.fillWidth: true
+                implicitHeight: balanceColumn.implicitHeight + 40
+                ColumnLayout {
+                    id: balanceColumn
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 20
+                    spacing: 16
+                    BalanceRow {
+                        Layout.fillWidth: true
+                        label: "短信剩余条数"
+                        value: screenState.smsText
+                        rechargeName: "充值短信条数"
+                        onRecharge: screenState.openRecharge("sms")
+                    }
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#F0F0F0" }
+                    BalanceRow {
+                        Layout.fillWidth: true
+                        label: "电话通知剩余分钟"
+                        value: screenState.minutesText
+                        rechargeName: "充值电话通知分钟"
+                        onRecharge: screenState.openRecharge("voice")
+                    }
+                }
+            }
+
+            // Menu
+            Card {
+                Layout.fillWidth: true
+                implicitHeight: menu.implicitHeight
+                color: "transparent"
+                Column {
+                    id: menu
+                    width: parent.width
+                    Repeater {
+                        model: screenState.menuItems
+                        delegate: ProfileMenuItem {
+                            required property var modelData
+                            required property int index
+                            width: menu.width
+                            text: modelData.title
+                            subtitle: modelData.subtitle
+                            iconName: modelData.icon
+                            accent: modelData.accent
+                            firstInGroup: index === 0
+                            lastInGroup: index === screenState.menuItems.length - 1
+                            onClicked: screenState.openMenuItem(modelData.key)
+                        }
+                    }
+                }
+            }
+
+            // Footer
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                spacing: 4
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: screenState.versionText
+                    color: "#9CA3AF"
+                    font.pixelSize: 13
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: screenState.companyName
+                    color: "#B0B5BD"
+                    font.pixelSize: 12
+                }
+                DialogButton {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 16
+                    Layout.preferredHeight: 52
+                    text: "退出登录"
+                    fill: "#FFEFEE"
+                    textColor: "#E84C3D"
+                    font.pixelSize: 16
+                    onClicked: logoutDialog.open()
+                }
+            }
+        }
+    }
+
+    AppDialog {
+        id: invitationDialog
+        heading: "邀请语已复制"
+        iconName: "check_circle"
+        iconColor: "#4CAF50"
+        content: [
+            Text {
+                Layout.fillWidth: true
+                text: "直接粘贴发给微信、QQ 好友即可！"
+                color: "#333333"
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+            },
+            Text {
+                Layout.fillWidth: true
+                text: "好友通过你的链接注册后，你们双方都能获得："
+                color: "#333333"
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+            },
+            Text {
+                Layout.fillWidth: true
+                text: "• 1年VIP会员\n• 10条短信提醒额度\n• 10分钟电话提醒额度"
+                color: "#666666"
+                font.pixelSize: 14
+                lineHeight: 1.3
+            }
+        ]
+        buttons: DialogButton {
+            text: "确定"
+            fill: "#667EEA"
+            textColor: "white"
+            onClicked: invitationDialog.close()
+        }
+    }
+
+    AppDialog {
+        id: logoutDialog
+        heading: "退出登录"
+        content: [
+            Text {
+                Layout.fillWidth: true
+                text: "确定要退出登录吗？"
+                color: "#4B5563"
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+            }
+        ]
+        buttons: [
+            DialogButton {
+                text: "取消"
+                fill: "#F5F5F5"
+                textColor: "black"
+                onClicked: logoutDialog.close()
+            },
+            DialogButton {
+                text: "退出"
+                fill: "#E84C3D"
+                textColor: "white"
+                onClicked: {
+                    logoutDialog.close()
+                    screenState.logout()
+                }
+            }
+        ]
+    }
+
+    // Shown while signing out; it cannot be dismissed.
+    Popup {
+        parent: Overlay.overlay
+        visible: screenState.loggingOut
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? (parent.height - height) / 2 : 0
+        padding: 24
+        background: Rectangle { radius: 16; color: "white" }
+        BusyIndicator {
+            running: parent.visible
+            Material.accent: "#667EEA"
+            Accessible.role: Accessible.Indicator
+            Accessible.name: "正在退出登录"
+        }
+    }
+
+    TermsDialog {
+        id: privacyDialog
+        headerColor: "#009688"
+    }
+}

@@ -1,0 +1,159 @@
+// Where the session's token lives. Run twice by CTest: once inside a D-Bus
+// session with gnome-keyring unlocked (VANTELO_TEST_SECRET_STORE=keyring),
+// once with no reachable secret store at all (=none).
+#include "Error.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+const QString kLogin = QStringLiteral("/api/auth/login");
+const QString kMe = QStringLiteral("/api/auth/me");
+
+QString mode() { return qEnvironmentVariable("VANTELO_TEST_SECRET_STORE"); }
+
+#define REQUIRE_MODE(wanted)                                                                               \
+    if (mode() != QLatin1String(wanted))                                                                   \
+    QSKIP("runs with VANTELO_TEST_SECRET_STORE=" wanted)
+
+QByteArray fileText(const KeyValueStore &store)
+{
+    QFile file(store.filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int warningsAbout(const LogCapture &log)
+{
+    int n = 0;
+    for (const QString &line : log.lines())
+        n += line.contains(QStringLiteral("系统安全存储不可用")) ? 1 : 0;
+    return n;
+}
+
+// The session as an older version saved it: user and token both in the file.
+void writeOlderSession(TestEnv &env, const QString &accessToken)
+{
+    env.store.write(QStringLiteral("user"), jsonText(makeUser(3, QStringLiteral("ann")).toJson()));
+    env.store.write(QStringLiteral("token"),
+                    jsonText(Json{{"accessToken", ss(accessToken)}, {"refreshToken", ss(accessToken)}, {"tokenType", "Bearer"},
+                                  {"expiresIn", 86400}, {"createdAt", ss(env.clock.now().toIso8601())}}));
+}
+} // namespace
+
+class SecretStoreTest : public QObject
+{
+    Q_OBJECT
+
+    KeychainSecretStore keychain;
+
+private slots:
+    void initTestCase()
+    {
+        if (mode().isEmpty())
+            QSKIP("needs VANTELO_TEST_SECRET_STORE (keyring or none); CTest sets it");
+    }
+
+    void cleanup()
+    {
+        if (mode() == QLatin1String("keyring"))
+            awaitBlocking(keychain.remove(QStringLiteral("token")));
+    }
+
+    void signInKeepsTheTokenInTheSecretStore()
+    {
+        REQUIRE_MODE("keyring");
+        TestEnv env;
+        env.useSecretStore(&keychain);
+        LogCapture log;
+        const QString token = makeToken(Json{{"userId", 3}, {"k", "in-the-keyring"}});
+        env.server.enqueue(QStringLiteral("POST"), kLogin, ScriptedReply::json(200, Json{{"token", ss(token)}}));
+        env.server.enqueue(QStringLiteral("GET"), kMe, ScriptedReply::json(200, Json{{"id", 3}, {"username", "ann"}}));
+        awaitBlocking(env.auth->login(QStringLiteral("13800138000"), QStringLiteral("password1")));
+
+        QVERIFY(!fileText(env.store).contains(token.toUtf8()));
+        QVERIFY(!env.store.read(QStringLiteral("token")));
+        QVERIFY(env.store.read(QStringLiteral("user")));
+        const auto saved = awaitBlocking(keychain.read(QStringLiteral("token")));
+        QVERIFY(saved && saved->contains(token));
+        QCOMPARE(warningsAbout(log), 0);
+
+        env.restart(); // a new start of the app
+        awaitBlocking(env.auth->initialize());
+        QVERIFY(env.auth->isSignedIn());
+        QCOMPARE(env.auth->token()->accessToken, token);
+
+        awaitBlocking(env.auth->logout());
+        QVERIFY(!awaitBlocking(keychain.read(QStringLiteral("token"))));
+        QVERIFY(!env.store.read(QStringLiteral("user")));
+    }
+
+    void olderSessionFileIsMigrated()
+    {
+        REQUIRE_MODE("keyring");
+        TestEnv env;
+        env.useSecretStore(&keychain);
+        writeOlderSession(env, QStringLiteral("older-token"));
+        awaitBlocking(env.auth->initialize());
+
+        QVERIFY(env.auth->isSignedIn());
+        QCOMPARE(env.auth->token()->accessToken, QStringLiteral("older-token"));
+        QVERIFY(!fileText(env.store).contains("older-token"));
+        QVERIFY(env.store.read(QStringLiteral("user")));
+        QVERIFY(awaitBlocking(keychain.read(QStringLiteral("token")))->contains(QStringLiteral("older-token")));
+
+        env.restart();
+        awaitBlocking(env.auth->initialize());
+        QCOMPARE(env.auth->token()->accessToken, QStringLiteral("older-token"));
+    }
+
+    void withoutAStoreTheSessionStaysInThePrivateFile()
+    {
+        REQUIRE_MODE("none");
+        TestEnv env;
+        env.useSecretStore(&keychain);
+        LogCapture log;
+        writeOlderSession(env, QStringLiteral("older-token"));
+        awaitBlocking(env.auth->initialize());
+        QVERIFY(env.auth->isSignedIn()); // never silently lost
+        QVERIFY(fileText(env.store).contains("older-token"));
+
+        const QString token = makeToken(Json{{"userId", 3}});
+        env.server.enqueue(QStringLiteral("POST"), kLogin, ScriptedReply::json(200, Json{{"token", ss(token)}}));
+        env.server.enqueue(QStringLiteral("GET"), kMe, ScriptedReply::json(200, Json{{"id", 3}, {"username", "ann"}}));
+        awaitBlocking(env.auth->login(QStringLiteral("13800138000"), QStringLiteral("password1")));
+        QVERIFY(env.store.read(QStringLiteral("token"))->contains(token));
+        QCOMPARE(QFileInfo(env.store.filePath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+
+        // One warning for the run, and it names the reason.
+        QCOMPARE(warningsAbout(log), 1);
+        for (const QString &line : log.lines()) {
+            if (line.contains(QStringLiteral("系统安全存储不可用")))
+                QVERIFY2(line.contains(QStringLiteral("（")) && !line.contains(QStringLiteral("（）")), qPrintable(line));
+        }
+
+        env.restart();
+        awaitBlocking(env.auth->initialize());
+        QCOMPARE(env.auth->token()->accessToken, token);
+        awaitBlocking(env.auth->logout());
+        QVERIFY(!env.store.read(QStringLiteral("token")));
+    }
+
+    void storeThatComesBackTakesTheNewestToken()
+    {
+        // Memory stand-in: a token saved to the file while the store was away
+        // is newer than the one the store still holds.
+        TestEnv env;
+        env.secrets.entries[QStringLiteral("token")] = QStringLiteral("stale");
+        writeOlderSession(env, QStringLiteral("newer-token"));
+        awaitBlocking(env.auth->initialize());
+        QCOMPARE(env.auth->token()->accessToken, QStringLiteral("newer-token"));
+        QVERIFY(env.secrets.entries[QStringLiteral("token")].contains(QStringLiteral("newer-token")));
+        QVERIFY(!env.store.read(QStringLiteral("token")));
+    }
+};
+
+QTEST_GUILESS_MAIN(SecretStoreTest)
+#include "tst_secret_store.moc"
