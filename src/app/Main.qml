@@ -17,38 +17,26 @@ ApplicationWindow {
         "ForgotPassword": "../screens/register/ForgotPasswordScreen.qml",
         "/profile": "../screens/profile/ProfileScreen.qml",
         "EditProfile": "../screens/profile/EditProfileScreen.qml",
-        // Reached from the profile screen; placeholders until their screens land.
-        "UsageRecords": "../screens/placeholder/PlaceholderScreen.qml",
-        "RechargeRecords": "../screens/placeholder/PlaceholderScreen.qml",
-        "About": "../screens/placeholder/PlaceholderScreen.qml",
-        "Feedback": "../screens/placeholder/PlaceholderScreen.qml",
-        "/users": "../screens/placeholder/PlaceholderScreen.qml",
+        "/users": "../screens/users/UsersScreen.qml",
         "AddEvent": "../screens/editor/AddEventScreen.qml",
         "EditEvent": "../screens/editor/EditEventScreen.qml",
         "EventDetail": "../screens/detail/EventDetailScreen.qml",
-        "NewsList": "../screens/placeholder/PlaceholderScreen.qml",
+        "NewsList": "../screens/articles/NewsListScreen.qml",
+        "About": "../screens/articles/AboutScreen.qml",
+        "TutorialDetail": "../screens/articles/TutorialDetailScreen.qml",
+        "NewsDetail": "../screens/articles/NewsDetailScreen.qml",
+        "Feedback": "../screens/feedback/FeedbackScreen.qml",
+        "UsageRecords": "../screens/records/UsageRecordsScreen.qml",
+        "RechargeRecords": "../screens/records/RechargeRecordsScreen.qml",
         // The purchase pages; the recharge sheet opens over the window (PaymentOverlays).
         "VipSubscribe": "../screens/vip/VipSubscribePage.qml",
         "PaymentResult": "../widgets/payments/PaymentResultPage.qml"
-    })
-    readonly property var placeholderTitles: ({
-        "/users": "用户管理",
-        "UsageRecords": "使用记录", "RechargeRecords": "充值记录", "About": "关于我们",
-        "Feedback": "我要反馈", "NewsList": "消息中心"
     })
 
     function urlOf(route: string): url {
         return Qt.resolvedUrl(window.routes[route] ?? window.routes["/"])
     }
     function propsOf(route: string, props: var): var {
-        // A placeholder takes only its title (the caller's, else the table's)
-        // and the event id; other arguments wait for the real screen.
-        if (window.placeholderTitles[route] !== undefined) {
-            const shown = { title: props.title ?? window.placeholderTitles[route] }
-            if (props.eventId !== undefined)
-                shown.eventId = props.eventId
-            return shown
-        }
         return Object.assign({}, props)
     }
 
@@ -58,6 +46,9 @@ ApplicationWindow {
     title: "Vantelo"
     color: Theme.pageBackground
     font.family: Theme.fontFamily
+    // Material writes button texts in capitals; every control of the app
+    // shows its text as written (also plain Buttons and dialog buttons).
+    font.capitalization: Font.MixedCase
     Material.theme: Material.Light
     Material.primary: Theme.primary
     Material.accent: Theme.blue

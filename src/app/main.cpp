@@ -1,5 +1,6 @@
 #include "Await.h"
 #include "AuthService.h"
+#include "FirstFrameProbe.h"
 #include "Logging.h"
 #include "Navigator.h"
 #include "Startup.h"
@@ -83,14 +84,13 @@ int main(int argc, char *argv[])
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
         if (!window)
             return 1;
-        QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] {
-            // Give bindings that settle after the first frame a moment to warn.
-            QTimer::singleShot(200, [] {
-                std::printf("first frame after %lld ms\n", static_cast<long long>(g_sinceStart.elapsed()));
-                std::fflush(stdout);
-                QCoreApplication::exit(g_qmlProblems == 0 ? 0 : 2);
-            });
-        }, Qt::SingleShotConnection);
+        // The figure is the first frame; the exit waits 200 ms more for late warnings.
+        auto *probe = new FirstFrameProbe(window, [] { return g_sinceStart.elapsed(); }, std::chrono::milliseconds(200), &app);
+        QObject::connect(probe, &FirstFrameProbe::finished, &app, [](qint64 firstFrameMs) {
+            std::printf("first frame after %lld ms\n", static_cast<long long>(firstFrameMs));
+            std::fflush(stdout);
+            QCoreApplication::exit(g_qmlProblems == 0 ? 0 : 2);
+        });
         QTimer::singleShot(20000, [] {
             std::fprintf(stderr, "no frame within 20 s\n");
             QCoreApplication::exit(3);

@@ -16,6 +16,7 @@ RowLayout {
 
     CheckBox {
         checked: row.checked
+        Accessible.name: "同意用户协议和隐私政策"
         Material.accent: "#2575FC"
         onToggled: row.toggled(checked)
     }

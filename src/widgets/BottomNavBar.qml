@@ -64,6 +64,10 @@ Rectangle {
                 }
                 MouseArea {
                     anchors.fill: parent
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: navItem.modelData.label
+                    Accessible.selected: navItem.selected
+                    Accessible.onPressAction: bar.tapped(navItem.index)
                     onClicked: bar.tapped(navItem.index)
                 }
             }

@@ -71,6 +71,9 @@ Rectangle {
             }
             MouseArea {
                 anchors.fill: parent
+                Accessible.role: Accessible.Button
+                Accessible.name: "消息中心"
+                Accessible.onPressAction: appBar.bellTapped()
                 onClicked: appBar.bellTapped()
             }
         }

@@ -27,6 +27,9 @@ Rectangle {
 
     MouseArea {
         anchors.fill: parent
+        Accessible.role: Accessible.Button
+        Accessible.name: "查看事件详情：" + card.title
+        Accessible.onPressAction: card.opened()
         onClicked: card.opened()
     }
 
@@ -122,7 +125,13 @@ Rectangle {
                 radius: 8
                 color: "#F0F3F8"
                 Icon { anchors.centerIn: parent; name: "edit"; size: 18; color: "#5A7BEF" }
-                MouseArea { anchors.fill: parent; onClicked: card.editRequested() }
+                MouseArea {
+                    anchors.fill: parent
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "编辑事件：" + card.title
+                    Accessible.onPressAction: card.editRequested()
+                    onClicked: card.editRequested()
+                }
             }
             Rectangle {
                 implicitWidth: 32
@@ -130,7 +139,13 @@ Rectangle {
                 radius: 8
                 color: "#FDECEA"
                 Icon { anchors.centerIn: parent; name: "delete_outline"; size: 18; color: "#E84C3D" }
-                MouseArea { anchors.fill: parent; onClicked: card.deleteRequested() }
+                MouseArea {
+                    anchors.fill: parent
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "删除事件：" + card.title
+                    Accessible.onPressAction: card.deleteRequested()
+                    onClicked: card.deleteRequested()
+                }
             }
         }
     }

@@ -36,6 +36,10 @@ Rectangle {
     }
     MouseArea {
         anchors.fill: parent
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: "按分类筛选：" + chip.label
+        Accessible.checked: chip.selected
+        Accessible.onPressAction: chip.tapped()
         onClicked: chip.tapped()
     }
 }

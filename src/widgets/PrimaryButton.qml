@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Vantelo
 
-// Full-width blue button, 50 high; a small white spinner replaces the label while busy.
-Button {
+// Full-width filled button, 50 high; a small white spinner replaces the label while busy.
+AppButton {
     id: button
 
     property bool busy: false
@@ -32,6 +32,7 @@ Button {
         }
     }
     background: Rectangle {
+        implicitHeight: 50
         radius: 12
         color: button.enabled || button.busy ? button.fill : "#BDBDBD"
     }

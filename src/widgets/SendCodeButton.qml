@@ -1,8 +1,8 @@
 import QtQuick
-import QtQuick.Controls
 import Vantelo
 
-Button {
+// "发送验证码" / "重新发送(59s)", 48 high: blue while it can send, grey while counting down.
+AppButton {
     id: button
 
     implicitHeight: 48
@@ -16,6 +16,7 @@ Button {
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
+        implicitHeight: 48
         radius: 10
         color: button.enabled ? "#2575FC" : "#E0E0E0"
     }

@@ -420,7 +420,7 @@ private slots:
         f.env.store.write(AlipayService::kPendingOrderKey, QStringLiteral("P1"));
         f.statusAnswers({statusReply(false, "TRADE_CLOSED")});
 
-        f.env.store.remove(QStringLiteral("token"));
+        f.env.store.remove(QStringLiteral("user")); // a lone token is no session
         f.env.restart();
         QCOMPARE(awaitBlocking(Startup::prepare(*f.env.auth, &Startup::restorePendingOrder)), QStringLiteral("/login"));
         QTest::qWait(50);

@@ -242,6 +242,7 @@ private slots:
             QTest::qWait(50);
         }
         profile->openVipSubscribe();
+        QVERIFY(waitFor([&] { return findObject<VipSubscribePageState>(window->contentItem()) != nullptr; }));
         QTest::qWait(50);
         env.navigator.pop();
         profile->openRecharge(QStringLiteral("voice"));
@@ -408,6 +409,64 @@ private slots:
         QVERIFY(waitFor([&] { return answered; }));
         QTest::qWait(100);
         AlipayService::setInstance(nullptr);
+        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+    }
+
+    // The article lists and pages, feedback, the directory and the histories, with data.
+    void articleAndRecordScreensLoadCleanly()
+    {
+        g_problems.clear();
+        TestEnv env;
+        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
+        const QString get = QStringLiteral("GET");
+        env.server.on(get, QStringLiteral("/api/auth/me"), [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}}); });
+        env.server.on(get, QStringLiteral("/api/event/getActive/page"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"content", Json::array()}}); });
+        env.server.on(get, QStringLiteral("/api/index/articleList/"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"code", 0}, {"data", {{"list", Json::array({Json{{"id", 1}, {"title", "教程"}, {"desc", "简介"}},
+                                                                                          Json{{"id", 2}}})}, {"total", 2}}}});
+        });
+        env.server.on(get, QStringLiteral("/api/index/articleInfo/"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"code", 0}, {"data", {{"info", {{"content", "<h1>标题</h1><ul><li>一</li></ul><img src=\"x.png\">"}}}}}});
+        });
+        const Json usage{{"content", Json::array({Json{{"type", "SMS"}, {"status", "FAILED"}, {"errorMessage", "停机"}}})}, {"hasNext", true}, {"totalElements", 11}};
+        env.server.on(get, QStringLiteral("/api/usage/sms"), [&](const RecordedRequest &) { return ScriptedReply::json(200, usage); });
+        env.server.on(get, QStringLiteral("/api/usage/voice"), [](const RecordedRequest &) { return ScriptedReply::json(500, Json{{"message", "忙"}}); });
+        env.server.on(get, QStringLiteral("/api/iap/records"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"content", Json::array({Json{{"type", "VIP"}, {"environment", "Sandbox"}}})}});
+        });
+        env.server.on(get, QStringLiteral("/api/user/getAll"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json::array({Json{{"id", 1}, {"username", "bob"}}})); });
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/")}});
+        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QVERIFY(waitFor([&] { return hasObject<HomeScreenState>(window->contentItem()); }));
+        findObject<HomeScreenState>(window->contentItem())->onItemTapped(1);
+        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/index/articleList/")) >= 1; }));
+        QTest::qWait(200);
+        const QList<QPair<QString, QVariantMap>> routes{
+            {QStringLiteral("NewsList"), {}},
+            {QStringLiteral("About"), {}},
+            {QStringLiteral("TutorialDetail"), {{QStringLiteral("articleId"), 1}, {QStringLiteral("title"), QStringLiteral("教程")}}},
+            {QStringLiteral("NewsDetail"), {{QStringLiteral("articleId"), 1}, {QStringLiteral("title"), QStringLiteral("新闻")}}},
+            {QStringLiteral("Feedback"), {{QStringLiteral("title"), QStringLiteral("我要反馈")}}},
+            {QStringLiteral("/users"), {}},
+            {QStringLiteral("UsageRecords"), {{QStringLiteral("usageType"), QStringLiteral("sms")}, {QStringLiteral("title"), QStringLiteral("短信记录")}}},
+            {QStringLiteral("UsageRecords"), {{QStringLiteral("usageType"), QStringLiteral("voice")}}},
+            {QStringLiteral("RechargeRecords"), {}},
+        };
+        for (const auto &[route, props] : routes) {
+            env.navigator.open(route, props);
+            QTest::qWait(400);
+            QVERIFY2(!findInItems(window->contentItem(), [](QObject *o) { return o->inherits("QQuickStackView") && o->property("depth").toInt() < 2; }),
+                     qPrintable(route));
+            env.navigator.pop();
+            QTest::qWait(100);
+        }
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }
 };

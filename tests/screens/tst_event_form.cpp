@@ -717,7 +717,7 @@ private slots:
 
         ListScreenState list;
         QVERIFY(waitFor([&] { return !list.loading(); }));
-        const EventListModel &model = *list.model();
+        const EventListModel &model = list.events();
         int row = -1;
         for (int r = 0; r < model.rowCount(); ++r) {
             if (model.data(model.index(r), EventListModel::TitleRole).toString() == QStringLiteral("外婆的生日 🎂"))

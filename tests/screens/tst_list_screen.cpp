@@ -28,7 +28,7 @@ Json page(int firstId, int count, bool hasNext)
     return Json{{"content", content}, {"hasNext", hasNext}, {"totalElements", 99}};
 }
 
-QList<int> kinds(const EventListModel &m)
+QList<int> kinds(const PagedListModel &m)
 {
     QList<int> out;
     for (int r = 0; r < m.rowCount(); ++r)
@@ -51,7 +51,35 @@ struct ListFixture
     QList<RecordedRequest> pages() const { return env.server.requestsTo(kPage); }
 };
 
-using K = EventListModel;
+// What the scripted service answers for one page request, keyed by
+// "search|category|page" ("-" where the request has none).
+struct PageScript
+{
+    int delayMs = 0;
+    int firstId = 0; // 0: the request fails with 500
+    int count = 0;
+    bool hasNext = false;
+};
+
+QString keyOf(const RecordedRequest &r)
+{
+    const QUrlQuery q(r.query);
+    auto item = [&](const QString &k) { return q.hasQueryItem(k) ? q.queryItemValue(k, QUrl::FullyDecoded) : QStringLiteral("-"); };
+    return item(QStringLiteral("search")) + QLatin1Char('|') + item(QStringLiteral("category")) + QLatin1Char('|') + item(QStringLiteral("page"));
+}
+
+QList<qint64> shownIds(const PagedListModel &m)
+{
+    QList<qint64> out;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        if (m.kindAt(r) == PagedListModel::ItemRow)
+            out << m.data(m.index(r), EventListModel::EventIdRole).toLongLong();
+    }
+    return out;
+}
+
+using K = PagedListModel;
+using E = EventListModel;
 } // namespace
 
 class ListScreenTest : public QObject
@@ -66,7 +94,7 @@ private slots:
         f.env.server.enqueue(kGet, kPage, ScriptedReply::json(200, page(11, 3, false)));
         ListScreenState state;
         QAbstractItemModelTester tester(state.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(kinds(*state.model()), (QList<int>{K::SearchRow, K::ProgressRow}));
+        QCOMPARE(kinds(*state.model()), (QList<int>{K::HeaderRow, K::LoadingRow}));
         QVERIFY(waitFor([&] { return !state.loading(); }));
         QCOMPARE(state.model()->rowCount(), 11);
         state.onScroll(650, 700); // within 100 px of the end
@@ -122,10 +150,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QList<int>>("rows");
-        QTest::newRow("no events") << 200 << qs(page(1, 0, false).dump()) << QList<int>{K::SearchRow, K::EmptyRow};
-        QTest::newRow("failure") << 500 << R"({"message":"x"})" << QList<int>{K::SearchRow, K::ErrorRow};
-        QTest::newRow("fewer than 10, no more") << 200 << qs(page(1, 2, false).dump()) << QList<int>{K::SearchRow, K::EventRow, K::EventRow, K::EndRow};
-        QTest::newRow("more to come") << 200 << qs(page(1, 2, true).dump()) << QList<int>{K::SearchRow, K::EventRow, K::EventRow};
+        QTest::newRow("no events") << 200 << qs(page(1, 0, false).dump()) << QList<int>{K::HeaderRow, K::EmptyRow};
+        QTest::newRow("failure") << 500 << R"({"message":"x"})" << QList<int>{K::HeaderRow, K::ErrorRow};
+        QTest::newRow("fewer than 10, no more") << 200 << qs(page(1, 2, false).dump()) << QList<int>{K::HeaderRow, K::ItemRow, K::ItemRow, K::EndRow};
+        QTest::newRow("more to come") << 200 << qs(page(1, 2, true).dump()) << QList<int>{K::HeaderRow, K::ItemRow, K::ItemRow};
     }
     void rowsByState()
     {
@@ -150,20 +178,20 @@ private slots:
         f.env.server.enqueue(kGet, kPage, ScriptedReply::json(200, Json{{"content", content}, {"hasNext", false}}));
         ListScreenState state;
         QVERIFY(waitFor([&] { return !state.loading(); }));
-        const EventListModel &m = *state.model();
+        const PagedListModel &m = *state.model();
         auto at = [&](int row, int role) { return m.data(m.index(row), role); };
-        QCOMPARE(at(1, K::RepeatTextRole).toString(), QStringLiteral("每隔2周重复"));
-        QCOMPARE(at(1, K::TagTextRole).toString(), QStringLiteral("未分类"));
-        QCOMPARE(at(1, K::ColorRole).value<QColor>(), QColor::fromRgba(0xFF666666));
-        QCOMPARE(at(1, K::CompletedRole).toBool(), true);
-        QCOMPARE(at(1, K::ShowDescriptionRole).toBool(), false);
-        QCOMPARE(at(1, K::DaysTextRole).toString(), QStringLiteral("已过去 9 天"));
-        QCOMPARE(at(2, K::RepeatTextRole).toString(), QStringLiteral("每隔1天重复"));
-        QCOMPARE(at(2, K::TagTextRole).toString(), QStringLiteral("生日"));
-        QCOMPARE(at(2, K::ColorRole).value<QColor>(), QColor::fromRgba(0xFF27AE60));
-        QCOMPARE(at(2, K::DateTextRole).toString(), QStringLiteral("农历 · 正月初一 "));
-        QCOMPARE(at(2, K::DescriptionRole).toString(), QStringLiteral(" d "));
-        QCOMPARE(at(2, K::DaysTextRole).toString(), QStringLiteral("还有 9 天"));
+        QCOMPARE(at(1, E::RepeatTextRole).toString(), QStringLiteral("每隔2周重复"));
+        QCOMPARE(at(1, E::TagTextRole).toString(), QStringLiteral("未分类"));
+        QCOMPARE(at(1, E::ColorRole).value<QColor>(), QColor::fromRgba(0xFF666666));
+        QCOMPARE(at(1, E::CompletedRole).toBool(), true);
+        QCOMPARE(at(1, E::ShowDescriptionRole).toBool(), false);
+        QCOMPARE(at(1, E::DaysTextRole).toString(), QStringLiteral("已过去 9 天"));
+        QCOMPARE(at(2, E::RepeatTextRole).toString(), QStringLiteral("每隔1天重复"));
+        QCOMPARE(at(2, E::TagTextRole).toString(), QStringLiteral("生日"));
+        QCOMPARE(at(2, E::ColorRole).value<QColor>(), QColor::fromRgba(0xFF27AE60));
+        QCOMPARE(at(2, E::DateTextRole).toString(), QStringLiteral("农历 · 正月初一 "));
+        QCOMPARE(at(2, E::DescriptionRole).toString(), QStringLiteral(" d "));
+        QCOMPARE(at(2, E::DaysTextRole).toString(), QStringLiteral("还有 9 天"));
     }
 
     void failedFurtherPageIsAskedAgain()
@@ -185,6 +213,141 @@ private slots:
         QCOMPARE(pageParam(f.pages()[1], QStringLiteral("page")), QStringLiteral("1"));
         QCOMPARE(pageParam(f.pages()[2], QStringLiteral("page")), QStringLiteral("1"));
         QCOMPARE(state.model()->rowCount(), 1 + 11 + 1);
+    }
+
+    // A reply that belongs to a load the user has since replaced is dropped:
+    // a newer search, another category, or a reload while a further page ran.
+    void repliesOfSupersededLoadsAreDropped_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<int>("lastPage");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("slow reply for an older search") << "search"
+            << QList<qint64>{200} << 0 << QStringList{"-|-|0", "a|-|0", "ab|-|0"};
+        QTest::newRow("further page of the previous category") << "category"
+            << QList<qint64>{300, 301, 310} << 1 << QStringList{"-|-|0", "-|-|1", "-|2|0", "-|2|1"};
+        QTest::newRow("failed further page after a reload") << "reload"
+            << QList<qint64>{400, 410} << 1 << QStringList{"-|-|0", "-|-|1", "x|-|0", "x|-|1"};
+    }
+    void repliesOfSupersededLoadsAreDropped()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QList<qint64>, ids);
+        QFETCH(int, lastPage);
+        QFETCH(QStringList, requests);
+        ListFixture f;
+        const QMap<QString, PageScript> script{
+            {"-|-|0", {0, 1, 10, true}},
+            {"a|-|0", {300, 100, 1, false}},
+            {"ab|-|0", {0, 200, 1, false}},
+            {"-|-|1", {300, scenario == QLatin1String("reload") ? 0 : 11, 10, true}},
+            {"-|2|0", {0, 300, 2, true}},
+            {"-|2|1", {0, 310, 1, false}},
+            {"x|-|0", {0, 400, 1, true}},
+            {"x|-|1", {0, 410, 1, false}},
+        };
+        f.env.server.on(kGet, kPage, [&](const RecordedRequest &r) {
+            const PageScript p = script.value(keyOf(r));
+            ScriptedReply reply = p.firstId == 0 ? ScriptedReply::json(500, Json{{"message", "boom"}})
+                                                 : ScriptedReply::json(200, page(p.firstId, p.count, p.hasNext));
+            reply.delayMs = p.delayMs;
+            return reply;
+        });
+        LogCapture log;
+        ListScreenState state;
+        QAbstractItemModelTester tester(state.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(waitFor([&] { return !state.loading(); }));
+
+        if (scenario == QLatin1String("search")) {
+            state.onSearchChanged(QStringLiteral("a"));
+            state.onSearchChanged(QStringLiteral("ab"));
+        } else {
+            state.loadMore();
+            QVERIFY(waitFor([&] { return f.pages().size() == 2; }));
+            if (scenario == QLatin1String("category"))
+                state.onCategoryChanged(2);
+            else
+                state.onSearchChanged(QStringLiteral("x"));
+        }
+        QVERIFY(!state.loadingMore()); // the old further page no longer counts
+        QVERIFY(waitFor([&] { return log.contains(QStringLiteral("丢弃过期")) && !state.loading(); }));
+        QCOMPARE(state.currentPage(), 0);
+        QVERIFY(!state.loadingMore());
+        if (state.hasMore()) {
+            state.loadMore();
+            QVERIFY(waitFor([&] { return !state.loadingMore(); }));
+        }
+        QCOMPARE(shownIds(*state.model()), ids);
+        QCOMPARE(state.currentPage(), lastPage);
+        QStringList asked;
+        for (const auto &r : f.pages())
+            asked << keyOf(r);
+        QCOMPARE(asked, requests);
+    }
+
+    // The first page's progress or error row stands where the events were:
+    // deleting one of those events must not touch rows that do not exist.
+    void deleteWhileNoEventIsShown_data()
+    {
+        QTest::addColumn<bool>("failLoad");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("first page loading") << false << int(K::LoadingRow);
+        QTest::newRow("first page failed") << true << int(K::ErrorRow);
+    }
+    void deleteWhileNoEventIsShown()
+    {
+        QFETCH(bool, failLoad);
+        QFETCH(int, shown);
+        ListFixture f;
+        f.env.server.on(kGet, kPage, [&](const RecordedRequest &r) {
+            const QString search = pageParam(r, QStringLiteral("search"));
+            ScriptedReply reply = ScriptedReply::json(200, page(1, 3, false));
+            if (search == QLatin1String("a")) { // the earlier keystroke: answers late, superseded
+                reply = ScriptedReply::json(200, page(50, 1, false));
+                reply.delayMs = 100;
+            } else if (search == QLatin1String("ab")) {
+                reply = failLoad ? ScriptedReply::json(500, Json{{"message", "x"}}) : ScriptedReply::json(200, page(60, 2, false));
+                reply.delayMs = failLoad ? 0 : 300;
+            }
+            return reply;
+        });
+        f.env.server.enqueue(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/2"), ScriptedReply::json(200, Json{{"message", "ok"}}));
+        ListScreenState state;
+        QAbstractItemModelTester tester(state.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy closed(&state, &ListScreenState::deleteDialogClosed);
+        QVERIFY(waitFor([&] { return !state.loading(); }));
+        state.onSearchChanged(QStringLiteral("a"));
+        state.onSearchChanged(QStringLiteral("ab")); // two quick keystrokes
+        if (failLoad)
+            QVERIFY(waitFor([&] { return !state.loading(); }));
+        state.deleteEvent(2);
+        QVERIFY(waitFor([&] { return closed.size() == 1; }));
+        QCOMPARE(kinds(*state.model()), (QList<int>{K::HeaderRow, shown}));
+        if (!failLoad) {
+            QVERIFY(waitFor([&] { return !state.loading(); }));
+            QCOMPARE(shownIds(*state.model()), (QList<qint64>{60, 61}));
+        }
+    }
+
+    // No further page is asked for while the first page loads or after it failed.
+    void noFurtherPageBeforeTheFirstIsShown()
+    {
+        ListFixture f;
+        ScriptedReply slow = ScriptedReply::json(200, page(1, 10, true));
+        slow.delayMs = 100;
+        f.env.server.enqueue(kGet, kPage, slow);
+        f.env.server.enqueue(kGet, kPage, ScriptedReply::json(500, Json{{"message", "x"}}));
+        ListScreenState state;
+        state.onScroll(0, 0);
+        QVERIFY(!state.loadingMore());
+        QVERIFY(waitFor([&] { return !state.loading(); }));
+        state.onSearchChanged(QStringLiteral("q"));
+        QVERIFY(waitFor([&] { return !state.loading(); }));
+        QCOMPARE(state.errorText(), QStringLiteral("加载事件失败"));
+        state.onScroll(0, 0);
+        QVERIFY(!state.loadingMore());
+        QCOMPARE(f.pages().size(), 2);
     }
 
     void deleteOutcomes()
@@ -213,11 +376,11 @@ private slots:
         QVERIFY(waitFor([&] { return closed.size() == 2; }));
         QCOMPARE(snack.last()[0].toString(), QStringLiteral("删除成功"));
         QCOMPARE(snack.last()[2].toInt(), 1000);
-        QCOMPARE(kinds(*state.model()), (QList<int>{K::SearchRow, K::EventRow, K::EndRow}));
+        QCOMPARE(kinds(*state.model()), (QList<int>{K::HeaderRow, K::ItemRow, K::EndRow}));
 
         state.deleteEvent(2);
         QVERIFY(waitFor([&] { return closed.size() == 3; }));
-        QCOMPARE(kinds(*state.model()), (QList<int>{K::SearchRow, K::EmptyRow}));
+        QCOMPARE(kinds(*state.model()), (QList<int>{K::HeaderRow, K::EmptyRow}));
         QCOMPARE(f.pages().size(), 1); // nothing reloaded
     }
 

@@ -45,6 +45,11 @@ private slots:
         QTest::newRow("reset mobile pattern") << "resetMobile" << "12800138000" << "" << "请输入有效的手机号";
         QTest::newRow("reset password empty") << "resetPassword" << "" << "" << "请输入新密码";
         QTest::newRow("reset password letters only") << "resetPassword" << "abcdefgh" << "" << "";
+        QTest::newRow("reset password trailing blank") << "resetPassword" << "newpass12 " << "" << "密码首尾不能包含空格";
+        QTest::newRow("reset password leading blank") << "resetPassword" << " newpass12" << "" << "密码首尾不能包含空格";
+        QTest::newRow("reset password blank inside") << "resetPassword" << "new pass12" << "" << "";
+        QTest::newRow("reset password only blanks") << "resetPassword" << "        " << "" << "密码首尾不能包含空格";
+        QTest::newRow("register password trailing blank") << "registerPassword" << "abcdefg1 " << "" << "";
         QTest::newRow("reset confirmation empty") << "resetConfirmation" << "" << "x" << "请确认新密码";
         QTest::newRow("reset confirmation differs") << "resetConfirmation" << "y" << "x" << "两次输入的密码不一致";
     }
@@ -84,21 +89,53 @@ private slots:
         QVERIFY(env.server.requests().isEmpty());
     }
 
-    void loginSuccessReplacesWithHome()
+    // Signed in, nothing stays under the home screen for Back to return to,
+    // whatever the stack held and whichever screen signed in.
+    void signingInLeavesOnlyTheHomeScreen_data()
     {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("stack");
+        QTest::newRow("login at the root") << "login" << QStringList{"/login"};
+        QTest::newRow("login over a login (立即登录)") << "login" << QStringList{"/login", "/login"};
+        QTest::newRow("registration over the login") << "register" << QStringList{"/login", "/register"};
+        QTest::newRow("registration at the root") << "register" << QStringList{"/register"};
+    }
+    void signingInLeavesOnlyTheHomeScreen()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, stack);
         TestEnv env;
-        env.navigator.open(QStringLiteral("/login"));
+        env.navigator.replace(stack.first());
+        for (const QString &route : stack.mid(1))
+            env.navigator.open(route);
+        env.server.enqueue(kPost, QStringLiteral("/api/auth/register-with-sms"), ScriptedReply::json(200, Json{{"message", "用户注册成功"}}));
         env.server.enqueue(kPost, QStringLiteral("/api/auth/login"), ScriptedReply::json(200, Json{{"token", ss(makeToken(Json{{"userId", 4}}))}}));
-        env.server.enqueue(kGet, QStringLiteral("/api/auth/me"), ScriptedReply::json(200, Json{{"id", 4}, {"username", "13800138000"}}));
-        LoginScreenState state;
-        state.setMobile(QStringLiteral(" 13800138000 "));
-        state.setPassword(QStringLiteral("password1"));
-        state.setAgreementAccepted(true);
-        state.login();
-        QVERIFY(state.loading());
-        QVERIFY(waitFor([&] { return !state.loading(); }));
+        env.server.on(kGet, QStringLiteral("/api/auth/me"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"id", 4}, {"username", "13800138000"}});
+        });
+        std::unique_ptr<SmsFormState> form;
+        LoginScreenState login;
+        if (screen == QLatin1String("login")) {
+            login.setMobile(QStringLiteral(" 13800138000 "));
+            login.setPassword(QStringLiteral("password1"));
+            login.setAgreementAccepted(true);
+            login.login();
+            QVERIFY(login.loading());
+            QVERIFY(waitFor([&] { return !login.loading(); }));
+            QCOMPARE(env.server.requests().constFirst().body, QByteArray(R"({"username":"13800138000","password":"password1"})"));
+        } else {
+            auto *reg = new RegisterScreenState;
+            form.reset(reg);
+            reg->setMobile(QStringLiteral("13800138000"));
+            reg->setCode(QStringLiteral("123456"));
+            reg->setPassword(QStringLiteral("abcdefg1"));
+            reg->setConfirmation(QStringLiteral("abcdefg1"));
+            reg->setAgreementAccepted(true);
+            reg->submit();
+            QVERIFY(waitFor([&] { return !reg->loading(); }));
+        }
+        QVERIFY(env.auth->isSignedIn());
         QCOMPARE(env.navigator.routes(), QStringList({QStringLiteral("/")}));
-        QCOMPARE(env.server.requests().constFirst().body, QByteArray(R"({"username":"13800138000","password":"password1"})"));
     }
 
     void loginFailureShowsTheBanner()
@@ -138,6 +175,41 @@ private slots:
         QCOMPARE(snack.size(), 1);
         QCOMPARE(snack[0][0].toString(), QStringLiteral("验证码已发送，请注意查收"));
         QCOMPARE(env.server.requests().constFirst().body, QByteArray(R"({"phoneNumber":"13800138000","purpose":"REGISTER"})"));
+    }
+
+    // A quick re-send after a failure: the tick still pending from the failed
+    // send must not count the new 60 down, so one step per second, one countdown.
+    void quickResendAfterAFailureCountsDownOnce()
+    {
+        TestEnv env;
+        env.server.enqueue(kPost, kSms, ScriptedReply::json(429, Json{{"message", "发送太频繁"}}));
+        ScriptedReply ok = ScriptedReply::json(200, Json{{"message", "验证码发送成功"}});
+        ok.delayMs = 100; // longer than a tick of the test clock
+        env.server.enqueue(kPost, kSms, ok);
+        RegisterScreenState state;
+        state.setMobile(QStringLiteral("13800138000"));
+        state.sendSmsCode();
+        QVERIFY(waitFor([&] { return !state.errorMessage().isEmpty(); }));
+        QVERIFY(state.sendCodeEnabled());
+        QList<int> shown;
+        connect(&state, &SmsFormState::changed, this, [&] {
+            if (shown.isEmpty() || shown.last() != state.countdown())
+                shown << state.countdown();
+        });
+        int atAnswer = -1;
+        connect(&SnackBarCenter::instance(), &SnackBarCenter::requested, &state, [&] { atAnswer = state.countdown(); });
+        env.clock.clearDelays();
+        state.sendSmsCode(); // at once, while the failed send's first tick is pending
+        QVERIFY(waitFor([&] { return env.server.requests().size() == 2; }));
+        QVERIFY(waitFor([&] { return state.countdown() == 0; }));
+        QTest::qWait(30);
+        QList<int> expected;
+        for (int n = 60; n >= 0; --n)
+            expected << n;
+        QCOMPARE(atAnswer, 60); // nothing counted while the request ran
+        QCOMPARE(shown, expected);
+        // 60 steps and the one that finds 0: no second countdown waiting beside it.
+        QCOMPARE(int(env.clock.delays().size()), 61);
     }
 
     void failedCodeRequestReenablesAtOnce()
@@ -201,8 +273,21 @@ private slots:
         QCOMPARE(env.navigator.routes(), QStringList({QStringLiteral("/login"), QStringLiteral("/login")}));
     }
 
-    void resetTrimsAndClosesWithAMessage()
+    // The reset sends the new password as typed, as the login will; one with
+    // a blank at either end is refused instead of being changed unseen.
+    void resetSendsThePasswordAsTypedOrRefusesIt_data()
     {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("plain") << "newpass12" << "";
+        QTest::newRow("blank inside") << "new pass12" << "";
+        QTest::newRow("trailing blank") << "newpass12 " << "密码首尾不能包含空格";
+        QTest::newRow("leading blank") << " newpass12" << "密码首尾不能包含空格";
+    }
+    void resetSendsThePasswordAsTypedOrRefusesIt()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, error);
         TestEnv env;
         QSignalSpy snack(&SnackBarCenter::instance(), &SnackBarCenter::requested);
         env.navigator.open(QStringLiteral("/login"));
@@ -211,12 +296,20 @@ private slots:
         ForgotPasswordScreenState state;
         state.setMobile(QStringLiteral("13800138000 "));
         state.setCode(QStringLiteral("123456"));
-        state.setPassword(QStringLiteral("newpass12 "));
-        state.setConfirmation(QStringLiteral("newpass12 "));
+        state.setPassword(password);
+        state.setConfirmation(password);
         state.submit();
+        QCOMPARE(state.passwordError(), error);
+        if (!error.isEmpty()) {
+            QVERIFY(!state.loading());
+            QTest::qWait(20);
+            QVERIFY(env.server.requests().isEmpty());
+            QCOMPARE(env.navigator.depth(), 2);
+            return;
+        }
         QVERIFY(waitFor([&] { return env.navigator.depth() == 1; }));
-        QCOMPARE(env.server.requests().constFirst().body,
-                 QByteArray(R"({"phoneNumber":"13800138000","verificationCode":"123456","newPassword":"newpass12"})"));
+        Json body{{"phoneNumber", "13800138000"}, {"verificationCode", "123456"}, {"newPassword", password.toStdString()}};
+        QCOMPARE(env.server.requests().constFirst().body, QByteArray::fromStdString(body.dump()));
         QCOMPARE(snack.last()[0].toString(), QStringLiteral("密码重置成功，请使用新密码登录"));
     }
 

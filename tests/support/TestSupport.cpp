@@ -177,6 +177,9 @@ QObject *findInItems(QQuickItem *root, const std::function<bool(QObject *)> &mat
             return o;
     }
     for (QQuickItem *child : root->childItems()) {
+        // An item's QObject parent need not be an item (the window's own children).
+        if (match(child))
+            return child;
         if (QObject *hit = findInItems(child, match))
             return hit;
     }

@@ -76,24 +76,32 @@ void BM_ParsePageOfTenEvents(benchmark::State &state)
 }
 BENCHMARK(BM_ParsePageOfTenEvents);
 
+QCoro::Task<PageReply<Event>> readyPage(std::vector<Event> events)
+{
+    co_return PageReply<Event>{std::move(events), true, std::nullopt, std::nullopt};
+}
+
 // Appends 100 pages of 10 to one list, as scrolling does, and reports the
 // mean cost of a page at the start (pages 1–10) and at the end (pages 91–100).
+// The pages come from a request that is already done, so each load runs
+// through the list's whole path (generation check, rows inserted) at once.
 void BM_AppendPagesUpTo1000(benchmark::State &state)
 {
     std::vector<std::vector<Event>> pages;
-    for (int p = 0; p < 100; ++p)
+    for (int p = 0; p <= 100; ++p)
         pages.push_back(pageOf(p * 10 + 1));
     double first = 0, last = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = std::make_unique<EventListModel>();
-        model->replaceEvents({}, true);
         auto work = pages; // pages arrive parsed and are moved in, as the screen does
+        size_t next = 0;
+        model->setFetch([&](int) { return readyPage(std::move(work[next++])); });
+        model->reload();
         state.ResumeTiming();
         for (int p = 0; p < 100; ++p) {
             const auto start = std::chrono::steady_clock::now();
-            model->setLoadingMore(true);
-            model->appendEvents(std::move(work[size_t(p)]), true);
+            model->loadMore();
             const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
             if (p < 10)
                 first += ns;
@@ -101,6 +109,8 @@ void BM_AppendPagesUpTo1000(benchmark::State &state)
                 last += ns;
         }
         state.PauseTiming();
+        if (model->count() != 1010)
+            state.SkipWithError("pages were not appended");
         model.reset(); // freeing a thousand events is not part of appending
         work.clear();
         state.ResumeTiming();

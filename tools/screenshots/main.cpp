@@ -4,9 +4,10 @@
 // software and drops the Material style's shadowed parts.
 #include "AlipayQrDialogState.h"
 #include "AlipayService.h"
-#include "DevPaymentBridge.h"
+#include "ArticleShots.h"
 #include "CalendarScreenState.h"
 #include "DatePickerState.h"
+#include "DevPaymentBridge.h"
 #include "EditProfileScreenState.h"
 #include "Event.h"
 #include "EventDetailScreenState.h"
@@ -14,11 +15,11 @@
 #include "ListScreenState.h"
 #include "LoginScreenState.h"
 #include "PaymentScreens.h"
-#include "RechargeSheetState.h"
 #include "ProfileScreenState.h"
+#include "RechargeSheetState.h"
 #include "RegisterScreenState.h"
-#include "VipSubscribePageState.h"
 #include "TestSupport.h"
+#include "VipSubscribePageState.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -164,6 +165,7 @@ int main(int argc, char *argv[])
     env.server.on(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status"), [&](const RecordedRequest &) {
         return ScriptedReply::json(200, Json{{"success", true}, {"paid", false}, {"status", ss(orderState)}});
     });
+    installArticleRoutes(env.server);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -173,6 +175,8 @@ int main(int argc, char *argv[])
         return 1;
     g_window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     g_window->show();
+    g_window->requestActivate(); // keys (Esc on the dialog) go to the active window
+    (void)QTest::qWaitForWindowActive(g_window);
 
     // Sign-in screens.
     shoot(QStringLiteral("login"));
@@ -214,7 +218,9 @@ int main(int argc, char *argv[])
         reg->setMobile(QStringLiteral("13800138000"));
         reg->setAgreementAccepted(true);
         reg->sendSmsCode();
-        settle(100); // the test clock runs the countdown a hundred times faster
+        // Running: the request has ended and the first seconds have gone (the
+        // test clock runs the countdown a hundred times faster).
+        waitFor([&] { return reg->countdown() > 0 && reg->countdown() <= 58; });
         reg->setPassword(QStringLiteral("abcdefgh"));
         reg->setConfirmation(QStringLiteral("abcdefg"));
         reg->submit();
@@ -227,7 +233,8 @@ int main(int argc, char *argv[])
     shoot(QStringLiteral("forgot-password"));
     env.navigator.pop();
 
-    // Home and the event list.
+    // Home and the event list, once the code's snack-bar message (4 s) is gone.
+    settle(4000);
     env.navigator.pushNamedAndRemoveAll(QStringLiteral("/"));
     settle(800);
     shoot(QStringLiteral("home-list"));
@@ -595,6 +602,7 @@ int main(int argc, char *argv[])
         SimulatedCashier::instance().answer(false);
         settle(300);
     }
+    shootArticleScreens(env.navigator, g_window, [](const QString &name) { shoot(name); });
 
     // The loading animation on its own page.
     QQmlComponent page(&engine);

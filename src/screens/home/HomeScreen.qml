@@ -13,19 +13,24 @@ Page {
     Loader {
         id: tabLoader
         anchors.fill: parent
-        // A new generation of the profile tab builds a new page.
-        property int generation: screenState.selectedIndex === 3 ? screenState.profileGeneration : 0
-        sourceComponent: [listTab, tutorialTab, calendarTab, profileTab][screenState.selectedIndex]
-        onGenerationChanged: {
-            if (screenState.selectedIndex === 3) {
-                active = false
-                active = true
-            }
+
+        readonly property list<Component> tabs: [listTab, tutorialTab, calendarTab, profileTab]
+
+        // The old page goes before the new one is built; nothing else builds a page.
+        function build() {
+            sourceComponent = null
+            sourceComponent = tabs[screenState.selectedIndex]
         }
+        Component.onCompleted: build()
+    }
+
+    Connections {
+        target: screenState
+        function onPageChanged() { tabLoader.build() }
     }
 
     Component { id: listTab; ListScreen {} }
-    Component { id: tutorialTab; PlaceholderScreen { title: "教程"; showBack: false } }
+    Component { id: tutorialTab; TutorialListScreen {} }
     Component { id: calendarTab; CalendarScreen {} }
     Component { id: profileTab; ProfileScreen {} }
 

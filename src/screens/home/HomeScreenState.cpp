@@ -2,14 +2,11 @@
 
 void HomeScreenState::onItemTapped(int index)
 {
-    if (index < 0 || index > 3)
+    if (index < 0 || index > kProfileTab)
         return;
-    if (index == 3) {
-        ++m_profileGeneration;
-        emit profileGenerationChanged();
-    }
-    if (m_selectedIndex != index) {
-        m_selectedIndex = index;
-        emit selectedIndexChanged();
-    }
+    if (index == m_selectedIndex && index != kProfileTab)
+        return;
+    m_selectedIndex = index;
+    ++m_pageKey;
+    emit pageChanged();
 }

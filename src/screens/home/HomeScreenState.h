@@ -3,27 +3,30 @@
 #include <QObject>
 #include <QQmlEngine>
 
-// The four tabs: only the selected page exists; every tap on "我的" builds a
-// new profile page (profileGeneration changes).
+// The four tabs. Only the selected tab's page exists; the view builds it anew
+// each time pageKey changes: on a switch to another tab and on every tap on
+// "我的" (the profile reloads each time). A tap on the selected tab keeps its page.
 class HomeScreenState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectedIndexChanged)
-    Q_PROPERTY(int profileGeneration READ profileGeneration NOTIFY profileGenerationChanged)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY pageChanged)
+    Q_PROPERTY(int pageKey READ pageKey NOTIFY pageChanged)
 public:
+    static constexpr int kProfileTab = 3;
+
     using QObject::QObject;
 
     int selectedIndex() const { return m_selectedIndex; }
-    int profileGeneration() const { return m_profileGeneration; }
+    int pageKey() const { return m_pageKey; }
 
     Q_INVOKABLE void onItemTapped(int index);
 
 signals:
-    void selectedIndexChanged();
-    void profileGenerationChanged();
+    // One signal for both values: the view builds exactly one page per change.
+    void pageChanged();
 
 private:
     int m_selectedIndex = 0;
-    int m_profileGeneration = 0;
+    int m_pageKey = 0;
 };

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Qt.labs.qmlmodels
 import Vantelo
@@ -11,7 +10,6 @@ Page {
 
     ListScreenState {
         id: screenState
-        onSearchFocusCleared: list.forceActiveFocus()
         onDeleteConfirmationRequested: eventId => {
             deleteDialog.eventId = eventId
             deleteDialog.open()
@@ -66,7 +64,7 @@ Page {
                 role: "kind"
 
                 DelegateChoice {
-                    roleValue: EventListModel.SearchRow
+                    roleValue: PagedList.HeaderRow
                     delegate: Item {
                         width: ListView.view.width
                         implicitHeight: 56
@@ -85,7 +83,11 @@ Page {
                                 spacing: 6
                                 Icon { name: "search"; size: 20; color: "#888888" }
                                 TextField {
+                                    id: searchField
+                                    objectName: "searchField"
                                     Layout.fillWidth: true
+                                    Accessible.role: Accessible.EditableText
+                                    Accessible.name: "搜索事件名"
                                     placeholderText: "搜索事件名"
                                     placeholderTextColor: "#9E9E9E"
                                     font.pixelSize: 15
@@ -94,13 +96,19 @@ Page {
                                     bottomPadding: 0
                                     text: screenState.searchText
                                     onTextEdited: screenState.onSearchChanged(text)
+                                    // The field itself lets go: the list keeps the focus scope,
+                                    // so focusing the list would hand focus straight back.
+                                    Connections {
+                                        target: screenState
+                                        function onSearchFocusCleared() { searchField.focus = false }
+                                    }
                                 }
                             }
                         }
                     }
                 }
                 DelegateChoice {
-                    roleValue: EventListModel.ProgressRow
+                    roleValue: PagedList.LoadingRow
                     delegate: Item {
                         width: ListView.view.width
                         implicitHeight: 200
@@ -108,7 +116,7 @@ Page {
                     }
                 }
                 DelegateChoice {
-                    roleValue: EventListModel.ErrorRow
+                    roleValue: PagedList.ErrorRow
                     delegate: Column {
                         width: ListView.view.width
                         topPadding: 80
@@ -118,7 +126,7 @@ Page {
                     }
                 }
                 DelegateChoice {
-                    roleValue: EventListModel.EmptyRow
+                    roleValue: PagedList.EmptyRow
                     delegate: Column {
                         width: ListView.view.width
                         topPadding: 80
@@ -128,7 +136,7 @@ Page {
                     }
                 }
                 DelegateChoice {
-                    roleValue: EventListModel.EventRow
+                    roleValue: PagedList.ItemRow
                     delegate: Item {
                         id: row
                         required property var eventId
@@ -166,7 +174,7 @@ Page {
                     }
                 }
                 DelegateChoice {
-                    roleValue: EventListModel.LoadingMoreRow
+                    roleValue: PagedList.LoadingMoreRow
                     delegate: Item {
                         width: ListView.view.width
                         implicitHeight: 40
@@ -179,7 +187,7 @@ Page {
                     }
                 }
                 DelegateChoice {
-                    roleValue: EventListModel.EndRow
+                    roleValue: PagedList.EndRow
                     delegate: Item {
                         width: ListView.view.width
                         implicitHeight: 40
@@ -190,38 +198,39 @@ Page {
         }
     }
 
-    RoundButton {
+    FloatingActionButton {
+        objectName: "addButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        width: 56
-        height: 56
-        radius: 16
-        Material.background: "#2575FC"
-        contentItem: Icon { name: "add"; size: 28; color: "white" }
+        iconName: "add"
+        fill: "#2575FC"
+        Accessible.name: "添加事件"
         onClicked: screenState.addEvent()
     }
 
     Dialog {
         id: deleteDialog
+        objectName: "deleteDialog"
         property var eventId
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 320)
         modal: true
+        focus: true // Esc closes it on the desktop
         title: "删除事件"
         Label { text: "确定要删除这个事件吗？"; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
-            Button {
+            TextLinkButton {
                 text: "取消"
-                flat: true
-                Material.foreground: "#999999"
+                tint: "#999999"
+                Accessible.name: "取消删除"
                 onClicked: deleteDialog.close()
             }
-            Button {
+            TextLinkButton {
                 text: "删除"
-                flat: true
-                Material.foreground: "#E84C3D"
+                tint: "#E84C3D"
+                Accessible.name: "确认删除事件"
                 onClicked: screenState.deleteEvent(deleteDialog.eventId)
             }
         }

@@ -14,17 +14,38 @@
 namespace {
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 QString categoryText(std::optional<int> c) { return c ? QString::number(*c) : QStringLiteral("null"); }
+
+// The page request of the list; arguments by value, as the list may be gone when it resumes.
+QCoro::Task<PageReply<Event>> fetchEvents(std::optional<int> category, int page, std::optional<QString> search)
+{
+    EventPage result = co_await ApiService::getActiveEventsWithPagination(category, page, std::move(search));
+    co_return PageReply<Event>{std::move(result.events), result.hasNext, result.totalElements, std::nullopt};
+}
 } // namespace
 
 ListScreenState::ListScreenState(QObject *parent)
     : QObject(parent)
 {
-    // Coming back to the foreground drops the search field's focus; nothing reloads.
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            emit searchFocusCleared();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ListScreenState::didChangeAppLifecycleState);
+    connect(&m_model, &PagedListModel::stateChanged, this, &ListScreenState::changed);
+    connect(&m_model, &PagedListModel::pageLoaded, this, &ListScreenState::logPage);
+    connect(&m_model, &PagedListModel::pageFailed, this, &ListScreenState::logFailure);
+    // Every load asks with the search text and category of the moment it starts.
+    m_model.setFetch([this](int page) {
+        return fetchEvents(m_category, page, m_searchText.isEmpty() ? std::nullopt : std::optional(m_searchText));
     });
     loadEvents();
+}
+
+void ListScreenState::didChangeAppLifecycleState(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        emit searchFocusCleared();
+}
+
+QString ListScreenState::errorText() const
+{
+    return m_model.status() == PagedListModel::Failed ? QStringLiteral("加载事件失败") : QString();
 }
 
 QVariantList ListScreenState::categoryChips() const
@@ -41,42 +62,7 @@ QVariantList ListScreenState::categoryChips() const
     return chips;
 }
 
-void ListScreenState::loadEvents()
-{
-    m_loading = true;
-    m_errorText.clear();
-    m_currentPage = 0;
-    m_hasMore = true;
-    m_model.setHasMore(true);
-    m_model.setLoading(true);
-    emit changed();
-
-    const std::optional<QString> search = m_searchText.isEmpty() ? std::nullopt : std::optional(m_searchText);
-    [](QPointer<ListScreenState> self, std::optional<int> category, std::optional<QString> search) -> QCoro::Task<> {
-        try {
-            EventPage page = co_await ApiService::getActiveEventsWithPagination(category, 0, search);
-            if (!self)
-                co_return;
-            qCDebug(lcScreen).noquote() << QStringLiteral("首页加载完成: eventsCount=%1, totalElements=%2, hasNext=%3, _hasMore=%4, search=%5, category=%6")
-                                               .arg(page.events.size()).arg(page.totalElements)
-                                               .arg(boolText(page.hasNext), boolText(page.hasNext),
-                                                    search.value_or(QStringLiteral("null")), categoryText(category));
-            self->m_hasMore = page.hasNext;
-            self->m_loading = false;
-            self->m_model.replaceEvents(std::move(page.events), page.hasNext);
-            emit self->changed();
-        } catch (...) {
-            qCDebug(lcScreen).noquote() << "Error loading events: " + toError(std::current_exception()).textForm();
-            if (!self)
-                co_return;
-            self->m_loading = false;
-            self->m_errorText = QStringLiteral("加载事件失败");
-            self->m_model.setError(true);
-            self->m_model.setLoading(false);
-            emit self->changed();
-        }
-    }(this, m_category, search);
-}
+void ListScreenState::loadEvents() { m_model.reload(); }
 
 void ListScreenState::onScroll(qreal position, qreal maxExtent)
 {
@@ -84,49 +70,38 @@ void ListScreenState::onScroll(qreal position, qreal maxExtent)
         loadMore();
 }
 
-void ListScreenState::setLoadingMore(bool on)
-{
-    m_loadingMore = on;
-    m_model.setLoadingMore(on);
-    emit changed();
-}
-
 void ListScreenState::loadMore()
 {
-    if (m_loadingMore || !m_hasMore) {
+    // No further page while the first one loads or after it failed: its
+    // rows would belong to a list that is not on screen.
+    if (!m_model.canLoadMore()) {
         qCDebug(lcScreen).noquote() << QStringLiteral("加载更多跳过: _isLoadingMore=%1, _hasMore=%2")
-                                           .arg(boolText(m_loadingMore), boolText(m_hasMore));
+                                           .arg(boolText(m_model.loadingMore()), boolText(m_model.hasMore()));
         return;
     }
-    qCDebug(lcScreen).noquote() << QStringLiteral("开始加载更多: currentPage=%1").arg(m_currentPage);
-    setLoadingMore(true);
-    ++m_currentPage;
+    qCDebug(lcScreen).noquote() << QStringLiteral("开始加载更多: currentPage=%1").arg(m_model.page());
+    m_model.loadMore();
+}
 
-    const std::optional<QString> search = m_searchText.isEmpty() ? std::nullopt : std::optional(m_searchText);
-    [](QPointer<ListScreenState> self, std::optional<int> category, int page,
-       std::optional<QString> search) -> QCoro::Task<> {
-        try {
-            EventPage result = co_await ApiService::getActiveEventsWithPagination(category, page, search);
-            if (!self)
-                co_return;
-            const auto count = result.events.size();
-            self->m_hasMore = result.hasNext;
-            self->m_loadingMore = false;
-            self->m_model.appendEvents(std::move(result.events), result.hasNext);
-            qCDebug(lcScreen).noquote() << QStringLiteral("加载更多完成: newEventsCount=%1, totalLoaded=%2, hasNext=%3, _hasMore=%4, nextPage=%5")
-                                               .arg(count).arg(self->m_model.events().size())
-                                               .arg(boolText(result.hasNext), boolText(self->m_hasMore))
-                                               .arg(self->m_currentPage + 1);
-            emit self->changed();
-        } catch (...) {
-            qCDebug(lcScreen).noquote() << "Error loading more events: " + toError(std::current_exception()).textForm();
-            if (!self)
-                co_return;
-            // The next trigger asks for the same page again.
-            --self->m_currentPage;
-            self->setLoadingMore(false);
-        }
-    }(this, m_category, m_currentPage, search);
+void ListScreenState::logPage(bool firstPage, int count)
+{
+    const QString hasNext = boolText(m_model.hasMore());
+    if (firstPage) {
+        qCDebug(lcScreen).noquote() << QStringLiteral("首页加载完成: eventsCount=%1, totalElements=%2, hasNext=%3, _hasMore=%4, search=%5, category=%6")
+                                           .arg(count).arg(m_model.total())
+                                           .arg(hasNext, hasNext, m_searchText.isEmpty() ? QStringLiteral("null") : m_searchText,
+                                                categoryText(m_category));
+    } else {
+        qCDebug(lcScreen).noquote() << QStringLiteral("加载更多完成: newEventsCount=%1, totalLoaded=%2, hasNext=%3, _hasMore=%4, nextPage=%5")
+                                           .arg(count).arg(m_model.count())
+                                           .arg(hasNext, hasNext)
+                                           .arg(m_model.page() + 1);
+    }
+}
+
+void ListScreenState::logFailure(bool firstPage, const QString &textForm)
+{
+    qCDebug(lcScreen).noquote() << (firstPage ? QStringLiteral("Error loading events: ") : QStringLiteral("Error loading more events: ")) + textForm;
 }
 
 void ListScreenState::onSearchChanged(const QString &text)
@@ -163,7 +138,7 @@ void ListScreenState::deleteEvent(qint64 eventId)
         if (!self)
             co_return;
         if (!failure)
-            self->m_model.removeEventsWithId(id);
+            self->m_model.removeIf([id](const Event &e) { return e.id == id; });
         emit self->deleteDialogClosed();
         if (failure)
             SnackBarCenter::instance().show(QStringLiteral("删除失败，请重试"), SnackBarCenter::kRed, 4000);

@@ -11,7 +11,7 @@ class ListScreenState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(EventListModel *model READ model CONSTANT)
+    Q_PROPERTY(PagedListModel *model READ model CONSTANT)
     Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
     Q_PROPERTY(int selectedCategory READ selectedCategoryOrZero NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -23,15 +23,17 @@ class ListScreenState : public QObject
 public:
     explicit ListScreenState(QObject *parent = nullptr);
 
-    EventListModel *model() { return &m_model; }
+    PagedListModel *model() { return &m_model; }
+    const EventListModel &events() const { return m_model; }
     QString searchText() const { return m_searchText; }
     std::optional<int> selectedCategory() const { return m_category; }
     int selectedCategoryOrZero() const { return m_category.value_or(0); }
-    bool loading() const { return m_loading; }
-    bool loadingMore() const { return m_loadingMore; }
-    bool hasMore() const { return m_hasMore; }
-    int currentPage() const { return m_currentPage; }
-    QString errorText() const { return m_errorText; }
+    bool loading() const { return m_model.loading(); }
+    bool loadingMore() const { return m_model.loadingMore(); }
+    bool hasMore() const { return m_model.hasMore(); }
+    int currentPage() const { return m_model.page(); }
+    // Marks the error state only; the view shows its own text.
+    QString errorText() const;
     // The chip row: {id, label, color}, "全部" (id 0) then the categories 1 to 6.
     QVariantList categoryChips() const;
 
@@ -48,6 +50,8 @@ public:
     Q_INVOKABLE void showEventDetail(qint64 eventId);
     Q_INVOKABLE void addEvent();
     Q_INVOKABLE void openNews();
+    // Back in the foreground the search field gives up its focus; nothing reloads.
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
 
 signals:
     void changed();
@@ -56,14 +60,10 @@ signals:
     void deleteDialogClosed();
 
 private:
-    void setLoadingMore(bool on);
+    void logPage(bool firstPage, int count);
+    void logFailure(bool firstPage, const QString &textForm);
 
     EventListModel m_model;
     QString m_searchText;
     std::optional<int> m_category;
-    bool m_loading = true;
-    bool m_loadingMore = false;
-    bool m_hasMore = true;
-    int m_currentPage = 0;
-    QString m_errorText;
 };

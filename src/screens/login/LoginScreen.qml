@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vantelo
 
@@ -90,20 +89,18 @@ Page {
                 Layout.topMargin: 20
                 spacing: 0
                 Text { text: "还没有账号？"; color: "#808080"; font.pixelSize: 14 }
-                Button {
-                    flat: true
+                TextLinkButton {
                     text: "立即注册"
                     font.bold: true
-                    font.pixelSize: 14
-                    Material.foreground: "#2575FC"
+                    tint: "#2575FC"
+                    Accessible.name: "立即注册新账号"
                     onClicked: screenState.openRegister()
                 }
                 Item { implicitWidth: 8 }
-                Button {
-                    flat: true
+                TextLinkButton {
                     text: "忘记密码？"
-                    font.pixelSize: 14
-                    Material.foreground: "#808080"
+                    tint: "#808080"
+                    Accessible.name: "忘记密码，重置密码"
                     onClicked: screenState.openForgotPassword()
                 }
             }

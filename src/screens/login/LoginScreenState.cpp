@@ -69,7 +69,9 @@ void LoginScreenState::login()
         if (failure) {
             self->m_errorMessage = displayText(*failure);
         } else {
-            Navigator::instance().replace(QStringLiteral("/"));
+            // Signed in: nothing under the home screen to go back to (the login
+            // may sit over another login screen or a registration).
+            Navigator::instance().pushNamedAndRemoveAll(QStringLiteral("/"));
             if (!self)
                 co_return;
         }

@@ -92,6 +92,10 @@ QString resetPassword(const QString &text)
         return QStringLiteral("请输入新密码");
     if (chars(text) < 8)
         return QStringLiteral("密码长度至少为8位");
+    // The login sends the password as typed: a blank at either end could
+    // never be typed back in if the reset dropped it, so it is refused here.
+    if (text != text.trimmed())
+        return QStringLiteral("密码首尾不能包含空格");
     return {};
 }
 

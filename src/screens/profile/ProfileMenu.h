@@ -5,9 +5,8 @@
 
 #include <vector>
 
-// The rows of the profile menu, in order, and where each leads. The screens
-// behind several routes are not built yet: Main.qml's route table points
-// those route names at the placeholder page until they land.
+// The rows of the profile menu, in order, and where each leads. The purchase
+// screens open through PaymentScreens, not through these rows.
 struct ProfileMenuEntry
 {
     QString key;      // what the view passes back when the row is tapped

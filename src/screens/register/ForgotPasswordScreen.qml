@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vantelo
 
@@ -95,21 +94,10 @@ Page {
                 enabled: !screenState.loading
                 onClicked: screenState.submit()
             }
-            Button {
-                id: backButton
+            OutlinedButton {
                 Layout.fillWidth: true
-                implicitHeight: 50
-                flat: true
                 text: "返回登录"
-                font.pixelSize: 16
-                contentItem: Text {
-                    text: backButton.text
-                    font: backButton.font
-                    color: "#2575FC"
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle { radius: 12; color: "transparent"; border.color: "#2575FC"; border.width: 1.5 }
+                tint: "#2575FC"
                 onClicked: screenState.back()
             }
         }

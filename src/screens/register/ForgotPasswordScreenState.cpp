@@ -31,7 +31,7 @@ void ForgotPasswordScreenState::submit()
     emit changed();
 
     const QString number = m_mobile.trimmed();
-    const QString password = m_password.trimmed();
+    const QString password = m_password; // the validator refused blanks at its ends
     qCDebug(lcScreen).noquote() << "开始执行重置密码操作";
     qCDebug(lcScreen).noquote() << "手机号: " + number;
     qCDebug(lcScreen).noquote() << QStringLiteral("新密码长度: %1").arg(password.size());

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vantelo
 
@@ -123,12 +122,11 @@ Page {
                 Layout.topMargin: 20
                 spacing: 0
                 Text { text: "已有账号？"; color: "#808080"; font.pixelSize: 14 }
-                Button {
-                    flat: true
+                TextLinkButton {
                     text: "立即登录"
                     font.bold: true
-                    font.pixelSize: 14
-                    Material.foreground: "#2575FC"
+                    tint: "#2575FC"
+                    Accessible.name: "返回登录页面"
                     onClicked: screenState.openLogin()
                 }
             }

@@ -50,7 +50,8 @@ void RegisterScreenState::submit()
         if (failure) {
             self->m_errorMessage = displayText(*failure);
         } else {
-            Navigator::instance().replace(QStringLiteral("/"));
+            // Signed in: nothing under the home screen to go back to.
+            Navigator::instance().pushNamedAndRemoveAll(QStringLiteral("/"));
             if (!self)
                 co_return;
         }

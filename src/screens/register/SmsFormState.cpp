@@ -47,6 +47,7 @@ void SmsFormState::sendSmsCode()
     }
     // The countdown shows 60 while the request runs and starts when it has ended.
     m_countdown = 60;
+    ++m_countdownGeneration; // a tick still pending from an earlier send must not count this one down
     m_errorMessage.clear();
     if (codeRequestSetsLoading())
         m_loading = true;
@@ -76,13 +77,13 @@ void SmsFormState::sendSmsCode()
 
 void SmsFormState::startCountdown()
 {
-    [](QPointer<SmsFormState> self) -> QCoro::Task<> {
+    [](QPointer<SmsFormState> self, quint64 generation) -> QCoro::Task<> {
         while (true) {
             co_await Clock::instance().delay(1s);
-            if (!self || self->m_countdown <= 0)
+            if (!self || self->m_countdownGeneration != generation || self->m_countdown <= 0)
                 co_return;
             --self->m_countdown;
             emit self->changed();
         }
-    }(this);
+    }(this, ++m_countdownGeneration);
 }

@@ -68,6 +68,8 @@ protected:
     bool m_passwordHidden = true;
     bool m_confirmationHidden = true;
     int m_countdown = 0;
+    // One countdown at a time: a tick of an older one finds another number and stops.
+    quint64 m_countdownGeneration = 0;
     QString m_errorMessage;
     QString m_mobileError;
     QString m_codeError;

@@ -1,0 +1,158 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantelo
+
+// One article: its body drawn as rich text in a white card. `newsHeader`
+// chooses the news header (accent back tile) over the plain app bar.
+Page {
+    id: page
+
+    property var articleId
+    property bool newsHeader: false
+
+    ArticleDetailScreenState {
+        id: screenState
+        articleId: page.articleId ?? 0
+    }
+
+    background: Rectangle { color: "#F5F5F5" }
+
+    header: Rectangle {
+        implicitHeight: page.newsHeader ? 64 : 56
+        color: "white"
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: page.newsHeader ? 16 : 4
+            anchors.rightMargin: 16
+            spacing: page.newsHeader ? 12 : 4
+            AccentBackButton {
+                visible: page.newsHeader
+                accent: "#667EEA"
+            }
+            ToolButton {
+                visible: !page.newsHeader
+                contentItem: Icon { name: "arrow_back"; size: 24; color: "black" }
+                Accessible.role: Accessible.Button
+                Accessible.name: "返回"
+                onClicked: Navigator.pop()
+            }
+            Text {
+                Layout.fillWidth: true
+                text: page.title
+                font.pixelSize: 18
+                font.bold: page.newsHeader
+                font.weight: page.newsHeader ? Font.Bold : Font.Medium
+                color: page.newsHeader ? "#333333" : "black"
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: "#EEEEEE"
+            visible: !page.newsHeader
+        }
+    }
+
+    CustomLoadingAnimation {
+        anchors.centerIn: parent
+        visible: screenState.loading || (screenState.hasContent && screenState.rendering && !screenState.document)
+        message: "正在加载内容..."
+        size: 60
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: parent.width - 64
+        visible: !screenState.loading && screenState.errorText !== ""
+        spacing: 12
+        Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 64; color: "#F44336" }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "加载失败"
+            font.pixelSize: 18
+            font.bold: true
+            color: "#333333"
+        }
+        Text {
+            Layout.fillWidth: true
+            text: screenState.errorText
+            font.pixelSize: 14
+            color: "#999999"
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        PrimaryButton {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            implicitWidth: 140
+            implicitHeight: 44
+            text: "重新加载"
+            fill: page.newsHeader ? "#667EEA" : Theme.blue
+            Accessible.name: "重新加载"
+            onClicked: screenState.loadArticle()
+        }
+    }
+
+    Column {
+        anchors.centerIn: parent
+        visible: !screenState.loading && screenState.errorText === "" && !screenState.hasContent
+        spacing: 12
+        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "article"; size: 64; color: "#CCCCCC" }
+        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无内容"; font.pixelSize: 16; color: "#999999" }
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        visible: !screenState.loading && screenState.errorText === "" && screenState.hasContent && !!screenState.document
+        clip: true
+        contentWidth: width
+        contentHeight: card.height + 32
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        CardShadow {
+            anchors.fill: card
+            radius: card.radius
+        }
+        Rectangle {
+            id: card
+            x: 16
+            y: 16
+            width: flick.width - 32
+            height: screenState.documentHeight + 40
+            radius: 16
+            color: "white"
+
+            ArticleText {
+                id: body
+                x: 20
+                width: card.width - 40
+                // Only the part of the body in view exists as pixels.
+                readonly property real viewTop: Math.max(0, Math.min(flick.contentY - card.y - 20, screenState.documentHeight - height))
+                y: 20 + viewTop
+                height: Math.max(1, Math.min(flick.height, screenState.documentHeight))
+                documentY: viewTop
+                document: screenState.document
+                fillColor: "white"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: page.title
+            }
+        }
+    }
+
+    // The body is laid out for the card's inner width.
+    Binding {
+        target: screenState
+        property: "layoutWidth"
+        value: page.width - 32 - 40
+        when: page.width > 0
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// Article bodies are untrusted HTML. They are drawn as rich text by a
+// QTextDocument that fetches nothing: every image, style sheet or other
+// resource the HTML names is answered from memory (images by a neutral
+// placeholder), so no file is read and no request is sent. Nothing in the
+// HTML runs, and links are drawn only.
+
+#include <QMutex>
+#include <QStringList>
+#include <QTextDocument>
+
+#include <memory>
+#include <optional>
+
+class ArticleDocument : public QTextDocument
+{
+    Q_OBJECT
+public:
+    explicit ArticleDocument(QObject *parent = nullptr);
+
+    // Every resource the document asked for, in order (any thread).
+    QStringList requestedResources() const;
+    // What an image the HTML names is drawn as.
+    static QImage placeholderImage();
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_requested;
+};
+
+namespace ArticleHtml {
+
+// Bodies above this many characters, or nested deeper than kMaxDepth, are
+// refused instead of laid out.
+inline constexpr qsizetype kMaxLength = 4 * 1024 * 1024;
+inline constexpr int kMaxDepth = 256;
+
+// The per-tag styles of article bodies.
+QString styleSheet();
+// The message shown instead of a body that is too large or too deeply nested.
+std::optional<QString> refusalOf(QStringView html);
+// The deepest element nesting of the HTML, as a tolerant scan counts it.
+int nestingDepth(QStringView html);
+
+// Builds and lays out the document at the given text width. Safe on any
+// thread; the document belongs to the calling thread until moved.
+std::unique_ptr<ArticleDocument> layout(const QString &html, qreal width);
+
+} // namespace ArticleHtml

@@ -1,0 +1,5 @@
+import Vantelo
+
+ArticleDetailScreen {
+    newsHeader: false
+}

@@ -1,0 +1,5 @@
+import Vantelo
+
+ArticleListScreen {
+    kind: ArticleListScreenState.Tutorials
+}

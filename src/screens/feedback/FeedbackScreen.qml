@@ -1,0 +1,257 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantelo
+
+// "我要反馈": kind tiles, the text with its counter, an optional contact, submit.
+Page {
+    id: page
+
+    FeedbackScreenState {
+        id: screenState
+        onFieldsCleared: {
+            contentField.text = ""
+            contactField.text = ""
+        }
+    }
+
+    background: Rectangle { color: "#F5F5F5" }
+
+    header: Rectangle {
+        implicitHeight: 64
+        color: "white"
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            spacing: 12
+            AccentBackButton { accent: "#9C27B0" }
+            Text {
+                Layout.fillWidth: true
+                text: "我要反馈"
+                font.pixelSize: 18
+                font.bold: true
+                color: "#333333"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+        }
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: form.implicitHeight + 40
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: form
+            x: 20
+            y: 20
+            width: flick.width - 40
+            spacing: 0
+
+            Text { text: "反馈类型"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#333333" }
+            ListView {
+                id: typeRow
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                Layout.preferredHeight: 88
+                orientation: ListView.Horizontal
+                spacing: 12
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: screenState.types
+                delegate: AbstractButton {
+                    id: tile
+                    required property var modelData
+                    readonly property bool selected: screenState.selectedType === modelData.key
+                    readonly property color tint: modelData.color
+                    width: 88
+                    height: 88
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: "反馈类型：" + modelData.label
+                    Accessible.checkable: true
+                    Accessible.checked: selected
+                    onClicked: screenState.selectedType = modelData.key
+                    background: Rectangle {
+                        radius: 12
+                        color: tile.selected ? Qt.rgba(tile.tint.r, tile.tint.g, tile.tint.b, 0.1) : "white"
+                        border.width: tile.selected ? 2 : 1
+                        border.color: tile.selected ? tile.tint : "#E0E0E0"
+                        Behavior on color { ColorAnimation { duration: 200 } }
+                        Behavior on border.color { ColorAnimation { duration: 200 } }
+                    }
+                    contentItem: Column {
+                        spacing: 8
+                        topPadding: 18
+                        Icon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            name: tile.modelData.icon
+                            size: 28
+                            color: tile.tint
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: tile.modelData.label
+                            font.pixelSize: 13
+                            font.weight: tile.selected ? Font.DemiBold : Font.Normal
+                            color: tile.selected ? tile.tint : "#666666"
+                            Behavior on color { ColorAnimation { duration: 200 } }
+                        }
+                    }
+                }
+            }
+
+            Row {
+                Layout.topMargin: 24
+                spacing: 2
+                Text { text: "反馈内容"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#333333" }
+                Text { text: "*"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#F44336" }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                implicitHeight: contentField.implicitHeight + counter.implicitHeight + 20
+                radius: 12
+                color: "white"
+                border.width: contentField.activeFocus ? 1.5 : 1
+                border.color: screenState.contentError !== "" ? "#D32F2F" : (contentField.activeFocus ? "#9C27B0" : "#E0E0E0")
+                TextArea {
+                    id: contentField
+                    objectName: "feedbackContent"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 4
+                    // Up to eight lines high, then it scrolls inside.
+                    implicitHeight: Math.min(Math.max(contentHeight, 4 * 22) , 8 * 22) + topPadding + bottomPadding
+                    wrapMode: TextEdit.Wrap
+                    font.pixelSize: 15
+                    color: "#333333"
+                    // The hint wraps like the text would, so it is drawn here.
+                    background: Text {
+                        visible: contentField.length === 0 && contentField.preeditText.length === 0
+                        x: contentField.leftPadding
+                        y: contentField.topPadding
+                        width: contentField.width - contentField.leftPadding - contentField.rightPadding
+                        text: "请详细描述您的反馈内容，包括遇到的问题或建议..."
+                        color: "#9E9E9E"
+                        font: contentField.font
+                        wrapMode: Text.Wrap
+                    }
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: "反馈内容"
+                    onTextChanged: {
+                        if (text === screenState.content)
+                            return
+                        screenState.content = text
+                        // More than the limit is not taken: show the text as kept.
+                        if (screenState.content !== text) {
+                            const at = cursorPosition
+                            text = screenState.content
+                            cursorPosition = Math.min(at, length)
+                        }
+                    }
+                }
+                Text {
+                    id: counter
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 10
+                    text: screenState.counterText
+                    font.pixelSize: 12
+                    color: screenState.counterWarning ? "#F44336" : "#999999"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: "已输入" + screenState.counterText + "字"
+                }
+            }
+            Text {
+                Layout.topMargin: 6
+                Layout.leftMargin: 4
+                visible: screenState.contentError !== ""
+                text: screenState.contentError
+                font.pixelSize: 12
+                color: "#D32F2F"
+            }
+
+            Text { Layout.topMargin: 24; text: "联系方式（选填）"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "#333333" }
+            Text { Layout.topMargin: 4; text: "方便我们跟进反馈进展"; font.pixelSize: 13; color: "#999999" }
+            TextField {
+                id: contactField
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                Layout.preferredHeight: 52
+                leftPadding: 14
+                rightPadding: 14
+                font.pixelSize: 15
+                color: "#333333"
+                placeholderText: "手机号 / 邮箱"
+                placeholderTextColor: "#9E9E9E"
+                // Opens on the number pad but lets an e-mail address be typed.
+                inputMethodHints: Qt.ImhPreferNumbers | Qt.ImhNoAutoUppercase
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "联系方式（选填）"
+                onTextChanged: screenState.contact = text
+                onAccepted: screenState.submit()
+                background: Rectangle {
+                    radius: 12
+                    color: "white"
+                    border.width: contactField.activeFocus ? 1.5 : 1
+                    border.color: contactField.activeFocus ? "#9C27B0" : "#E0E0E0"
+                }
+            }
+
+            PrimaryButton {
+                objectName: "submitFeedback"
+                Layout.fillWidth: true
+                Layout.topMargin: 32
+                implicitHeight: 52
+                text: "提交反馈"
+                fill: "#9C27B0"
+                busy: screenState.submitting
+                enabled: !screenState.submitting
+                Accessible.name: "提交反馈"
+                onClicked: screenState.submit()
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 24
+                implicitHeight: tips.implicitHeight + 28
+                radius: 12
+                color: "#F3E5F5"
+                ColumnLayout {
+                    id: tips
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 14
+                    spacing: 6
+                    RowLayout {
+                        spacing: 6
+                        Icon { name: "tips_and_updates"; size: 18; color: "#9C27B0" }
+                        Text { text: "温馨提示"; font.pixelSize: 14; font.weight: Font.DemiBold; color: "#9C27B0" }
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: "• 请尽量详细描述问题，包括操作步骤、预期结果等"
+                        font.pixelSize: 13
+                        color: "#666666"
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: "• Bug 反馈建议附带设备型号和系统版本"
+                        font.pixelSize: 13
+                        color: "#666666"
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+        }
+    }
+}

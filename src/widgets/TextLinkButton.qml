@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Vantelo
+
+// A flat text button ("立即注册", "取消", "删除"): only its text, in its colour.
+AppButton {
+    id: button
+
+    property color tint: Theme.blue
+
+    flat: true
+    font.pixelSize: 14
+    horizontalPadding: 8
+    Material.foreground: button.tint
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantelo
+
+// One user of the directory: avatar letter, name, contact, creation date.
+Rectangle {
+    id: card
+
+    property string avatarLetter
+    property string username
+    property string email
+    property string phone
+    property string createdText
+
+    implicitHeight: content.implicitHeight + 32
+    radius: 12
+    color: "white"
+
+    CardShadow { anchors.fill: parent; radius: card.radius; z: -1 }
+
+    ColumnLayout {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 10
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 14
+            Rectangle {
+                Layout.preferredWidth: 44
+                Layout.preferredHeight: 44
+                radius: 22
+                color: "#E3F2FD"
+                Text {
+                    anchors.centerIn: parent
+                    text: card.avatarLetter
+                    font.pixelSize: 18
+                    font.bold: true
+                    color: Theme.blue
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    Layout.fillWidth: true
+                    text: card.username
+                    font.pixelSize: 16
+                    font.bold: true
+                    color: "#333333"
+                    elide: Text.ElideRight
+                }
+                Text { visible: card.email !== ""; text: card.email; font.pixelSize: 13; color: "#888888" }
+                Text { visible: card.phone !== ""; text: card.phone; font.pixelSize: 13; color: "#888888" }
+            }
+            ToolButton {
+                contentItem: Icon { name: "edit"; size: 22; color: "#888888" }
+                Accessible.role: Accessible.Button
+                Accessible.name: "编辑用户" + card.username
+            }
+        }
+        Text {
+            visible: card.createdText !== ""
+            text: card.createdText
+            font.pixelSize: 12
+            color: "#999999"
+        }
+    }
+}

@@ -1,0 +1,294 @@
+// What the views of the sign-in and list screens do on screen: focus, tabs,
+// the drawn size and case of buttons, and the self-test's first-frame figure.
+#include "FirstFrameProbe.h"
+#include "HomeScreenState.h"
+#include "ListScreenState.h"
+#include "TestSupport.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(VanteloPlugin)
+
+namespace {
+const QString kPage = QStringLiteral("/api/event/getActive/page");
+
+Json eventJson(int id)
+{
+    return Json{{"id", id}, {"title", "生日 " + std::to_string(id)}, {"category", 1}, {"solarYear", 2026},
+                {"solarMonth", 3}, {"solarDay", 1}, {"repeatType", "YEARLY"}};
+}
+
+// Whether the object is of the Qt Quick class (QML types of it included).
+bool isA(const QObject *o, const char *className)
+{
+    for (const QMetaObject *mo = o->metaObject(); mo; mo = mo->superClass()) {
+        if (qstrcmp(mo->className(), className) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The app's root window against a scripted service, signed in or not.
+struct App
+{
+    TestEnv env;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+
+    explicit App(const QString &route)
+    {
+        if (route != QLatin1String("/login")) {
+            env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
+        }
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}}); });
+        env.server.on(QStringLiteral("GET"), kPage, [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"content", Json::array({eventJson(1), eventJson(2)})}, {"hasNext", false}});
+        });
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("initialRoute"), route}});
+        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    }
+
+    QObject *byName(const QString &name) const
+    {
+        return findInItems(window->contentItem(), [&](QObject *o) { return o->objectName() == name; });
+    }
+    QObject *stack() const
+    {
+        return findInItems(window->contentItem(), [](QObject *o) { return isA(o, "QQuickStackView"); });
+    }
+    bool settled() const { return !stack()->property("busy").toBool(); }
+    // Every button of the screens on the stack (and of open popups).
+    QList<QQuickItem *> buttons() const
+    {
+        QList<QQuickItem *> out;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (isA(item, "QQuickButton") && item->isVisible())
+                out << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        return out;
+    }
+};
+
+// Counts the pages a Loader builds (its item turning into a new object).
+class BuildCounter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BuildCounter(QObject *loader) : m_loader(loader)
+    {
+        connect(loader, SIGNAL(itemChanged()), this, SLOT(onItemChanged()));
+    }
+    int built = 0;
+
+public slots:
+    void onItemChanged()
+    {
+        if (m_loader->property("item").value<QObject *>())
+            ++built;
+    }
+
+private:
+    QObject *m_loader;
+};
+} // namespace
+
+class ScreenViewsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
+
+    // The search field lets go of the focus (and the keyboard) when the app
+    // comes back, when the delete dialog opens, and around the screens the
+    // list opens; coming back from them does not hand it back.
+    void searchFieldGivesUpFocus_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("app resumed") << "resume";
+        QTest::newRow("delete dialog") << "delete";
+        QTest::newRow("detail and back") << "detail";
+        QTest::newRow("edit and back") << "edit";
+        QTest::newRow("add and back") << "add";
+    }
+    void searchFieldGivesUpFocus()
+    {
+        QFETCH(QString, action);
+        App app(QStringLiteral("/"));
+        QVERIFY(app.window);
+        app.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(app.window));
+        ListScreenState *state = nullptr;
+        QQuickItem *field = nullptr;
+        QVERIFY(waitFor([&] {
+            state = findObject<ListScreenState>(app.window->contentItem());
+            field = qobject_cast<QQuickItem *>(app.byName(QStringLiteral("searchField")));
+            return state && field && !state->loading();
+        }));
+        field->forceActiveFocus();
+        QVERIFY(field->hasActiveFocus());
+
+        if (action == QLatin1String("resume")) {
+            state->didChangeAppLifecycleState(Qt::ApplicationActive);
+        } else if (action == QLatin1String("delete")) {
+            state->requestDelete(1);
+            QVERIFY(!field->hasActiveFocus());
+            QObject *dialog = app.byName(QStringLiteral("deleteDialog"));
+            QVERIFY(dialog);
+            QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
+            QTest::keyClick(app.window, Qt::Key_Escape); // the desktop's way out of the dialog
+            QVERIFY(waitFor([&] { return !dialog->property("visible").toBool(); }));
+        } else {
+            if (action == QLatin1String("detail"))
+                state->showEventDetail(1);
+            else if (action == QLatin1String("edit"))
+                state->editEvent(1);
+            else
+                state->addEvent();
+            QVERIFY(!field->hasActiveFocus());
+            QVERIFY(waitFor([&] { return app.env.navigator.depth() == 2 && app.settled(); }));
+            app.env.navigator.pop();
+        }
+        QVERIFY(waitFor([&] { return app.env.navigator.depth() == 1 && app.settled(); }));
+        QTest::qWait(50);
+        QVERIFY(!field->hasActiveFocus());
+    }
+
+    // Only the selected tab is built, once per switch; "我的" anew on every tap.
+    void homeBuildsOnlyTheSelectedTab_data()
+    {
+        QTest::addColumn<QList<int>>("taps");
+        QTest::addColumn<int>("builds");
+        QTest::addColumn<int>("pageRequests");
+        QTest::newRow("首页 to 我的") << QList<int>{3} << 1 << 1;
+        QTest::newRow("我的 twice") << QList<int>{3, 3} << 2 << 1;
+        QTest::newRow("首页 while selected") << QList<int>{0} << 0 << 1;
+        QTest::newRow("日历 and back to 首页") << QList<int>{2, 0} << 2 << 2;
+        QTest::newRow("教程 to 我的 to 首页") << QList<int>{1, 3, 0} << 3 << 2;
+    }
+    void homeBuildsOnlyTheSelectedTab()
+    {
+        QFETCH(QList<int>, taps);
+        QFETCH(int, builds);
+        QFETCH(int, pageRequests);
+        App app(QStringLiteral("/"));
+        HomeScreenState *home = nullptr;
+        QVERIFY(waitFor([&] { return (home = findObject<HomeScreenState>(app.window->contentItem())) != nullptr; }));
+        QVERIFY(waitFor([&] { return app.env.server.countTo(kPage) == 1; }));
+        QObject *loader = findInItems(app.window->contentItem(), [](QObject *o) { return isA(o, "QQuickLoader"); });
+        QVERIFY(loader);
+        BuildCounter counter(loader);
+        for (int index : taps) {
+            home->onItemTapped(index);
+            QTest::qWait(20);
+        }
+        QTest::qWait(100); // room for a spare page request
+        QCOMPARE(counter.built, builds);
+        QCOMPARE(app.env.server.countTo(kPage), pageRequests);
+        QCOMPARE(home->selectedIndex(), taps.last());
+        QCOMPARE(findObject<ListScreenState>(app.window->contentItem()) != nullptr, taps.last() == 0);
+    }
+
+    // Material draws a button 6 px inside its size and in capitals; the app's
+    // buttons are drawn at the size set and show their text as written.
+    void buttonsAreDrawnAtTheirSizeAndAsWritten_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("minButtons");
+        QTest::newRow("login") << "/login" << 3;
+        QTest::newRow("registration") << "/register" << 3;
+        QTest::newRow("password reset") << "ForgotPassword" << 3;
+        QTest::newRow("event list with its delete dialog") << "/" << 3;
+    }
+    void buttonsAreDrawnAtTheirSizeAndAsWritten()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, minButtons);
+        App app(route == QLatin1String("/") ? route : QStringLiteral("/login"));
+        if (route == QLatin1String("/")) {
+            ListScreenState *state = nullptr;
+            QVERIFY(waitFor([&] { return (state = findObject<ListScreenState>(app.window->contentItem())) && !state->loading(); }));
+            state->requestDelete(1);
+            auto *add = qobject_cast<QQuickItem *>(app.byName(QStringLiteral("addButton")));
+            QVERIFY(add);
+            QCOMPARE(QSizeF(add->width(), add->height()), QSizeF(56, 56));
+        } else if (route != QLatin1String("/login")) {
+            app.env.navigator.open(route);
+        }
+        QVERIFY(waitFor([&] { return app.settled(); }));
+        QTest::qWait(300); // the dialog's opening transition
+        const QList<QQuickItem *> buttons = app.buttons();
+        QVERIFY2(buttons.size() >= minButtons, qPrintable(QString::number(buttons.size())));
+        for (QQuickItem *b : buttons) {
+            const QString name = b->property("text").toString();
+            auto *background = b->property("background").value<QQuickItem *>();
+            QVERIFY2(background, qPrintable(name));
+            QCOMPARE(background->height(), b->height());
+            QCOMPARE(background->width(), b->width());
+            QCOMPARE(b->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+        }
+        auto sized = [&](const char *className, qreal height) {
+            for (QQuickItem *b : buttons) {
+                if (QString::fromLatin1(b->metaObject()->className()).startsWith(QLatin1String(className)))
+                    QCOMPARE(b->height(), height);
+            }
+        };
+        sized("PrimaryButton", 50);
+        sized("OutlinedButton", 50);
+        sized("SendCodeButton", 48);
+    }
+
+    // The self-test's figure is the time of the first frame, not of the exit
+    // 200 ms later that waits for late warnings.
+    void firstFrameIsTimedWhenItIsSwapped()
+    {
+        TestEnv env; // a manual clock: the 200 ms pass at once and move "now" on
+        const qint64 start = env.clock.now().microsSinceEpoch();
+        auto elapsedMs = [&] { return (env.clock.now().microsSinceEpoch() - start) / 1000; };
+        env.clock.advance(std::chrono::milliseconds(120));
+
+        QQuickWindow window;
+        window.resize(100, 100);
+        qint64 swappedAt = -1;
+        connect(&window, &QQuickWindow::frameSwapped, this, [&] {
+            if (swappedAt < 0)
+                swappedAt = elapsedMs();
+        }, Qt::DirectConnection);
+        FirstFrameProbe probe(&window, elapsedMs, std::chrono::milliseconds(200));
+        QSignalSpy finished(&probe, &FirstFrameProbe::finished);
+        env.clock.clearDelays();
+        window.show();
+        QVERIFY(waitFor([&] { return !finished.isEmpty(); }));
+        QCOMPARE(swappedAt, 120);
+        QCOMPARE(finished.first().first().toLongLong(), swappedAt);
+        QVERIFY(std::find(env.clock.delays().begin(), env.clock.delays().end(), std::chrono::milliseconds(200))
+                != env.clock.delays().end());
+    }
+
+};
+
+int main(int argc, char *argv[])
+{
+    // Frames on this thread: the probe and the test read the manual clock.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QGuiApplication app(argc, argv);
+    ScreenViewsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_screen_views.moc"

@@ -1,0 +1,188 @@
+#include "Error.h"
+#include "PagedList.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <deque>
+
+// The shared paged list on its own, with requests that are already answered,
+// so each load runs to its end at once. The event list's tests cover replies
+// that arrive late over HTTP.
+namespace {
+using K = PagedListModel;
+
+class NumberList : public PagedList<int>
+{
+public:
+    explicit NumberList(Options options) : PagedList(options) {}
+
+protected:
+    QVariant itemData(const int &value, int role) const override { return role == FirstItemRole ? QVariant(value) : QVariant(); }
+    QHash<int, QByteArray> itemRoleNames() const override { return {{FirstItemRole, "value"}}; }
+};
+
+// One scripted answer: "items/total/hasMore/page" with "-" for absent,
+// "fail" for a failure. Items are numbered on from the last one given.
+struct Script
+{
+    std::deque<QString> answers;
+    QList<int> asked;
+    int nextValue = 1;
+};
+
+QCoro::Task<PageReply<int>> answered(PageReply<int> reply) { co_return reply; }
+QCoro::Task<PageReply<int>> failed()
+{
+    throw appError(QStringLiteral("boom"));
+    co_return PageReply<int>{};
+}
+
+void attach(NumberList &list, Script &script)
+{
+    list.setFetch([&script](int page) -> QCoro::Task<PageReply<int>> {
+        script.asked << page;
+        const QString answer = script.answers.empty() ? QStringLiteral("fail") : script.answers.front();
+        if (!script.answers.empty())
+            script.answers.pop_front();
+        if (answer == QLatin1String("fail"))
+            return failed();
+        const QStringList f = answer.split(QLatin1Char('/'));
+        PageReply<int> reply;
+        for (int i = 0; i < f[0].toInt(); ++i)
+            reply.items.push_back(script.nextValue++);
+        if (f[1] != QLatin1String("-"))
+            reply.total = f[1].toLongLong();
+        if (f[2] != QLatin1String("-"))
+            reply.hasMore = f[2] == QLatin1String("y");
+        if (f[3] != QLatin1String("-"))
+            reply.page = f[3].toInt();
+        return answered(std::move(reply));
+    });
+}
+
+QList<int> kinds(const PagedListModel &m)
+{
+    QList<int> out;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << m.kindAt(r);
+    return out;
+}
+
+K::Options options(const QString &name)
+{
+    if (name == QLatin1String("events"))
+        return {.firstPage = 0, .headerRows = 1, .inlineStates = true, .footer = K::Footer::LoadingMoreOrEnd};
+    if (name == QLatin1String("articles"))
+        return {.firstPage = 1, .headerRows = 0, .inlineStates = false, .footer = K::Footer::LoadingMore};
+    return {.firstPage = 0, .headerRows = 0, .inlineStates = false, .footer = K::Footer::WhileMore}; // records
+}
+} // namespace
+
+class PagedListTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The rows each kind of list shows after its first page.
+    void rowsAfterTheFirstPage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<int>("status");
+        QTest::newRow("events, last page") << "events" << "2/-/n/-" << QList<int>{K::HeaderRow, K::ItemRow, K::ItemRow, K::EndRow} << int(K::Ready);
+        QTest::newRow("events, more to come") << "events" << "1/-/y/-" << QList<int>{K::HeaderRow, K::ItemRow} << int(K::Ready);
+        QTest::newRow("events, none") << "events" << "0/-/n/-" << QList<int>{K::HeaderRow, K::EmptyRow} << int(K::Empty);
+        QTest::newRow("events, failed") << "events" << "fail" << QList<int>{K::HeaderRow, K::ErrorRow} << int(K::Failed);
+        QTest::newRow("articles, last page") << "articles" << "2/1/-/-" << QList<int>{K::ItemRow, K::ItemRow} << int(K::Ready);
+        QTest::newRow("articles, none: the view shows its own empty state") << "articles" << "0/-/-/-" << QList<int>{} << int(K::Empty);
+        QTest::newRow("articles, failed") << "articles" << "fail" << QList<int>{} << int(K::Failed);
+        QTest::newRow("records, more to come") << "records" << "2/30/y/0" << QList<int>{K::ItemRow, K::ItemRow, K::LoadingMoreRow} << int(K::Ready);
+        QTest::newRow("records, last page") << "records" << "1/1/n/0" << QList<int>{K::ItemRow} << int(K::Ready);
+    }
+    void rowsAfterTheFirstPage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, answer);
+        QFETCH(QList<int>, rows);
+        QFETCH(int, status);
+        NumberList list(options(kind));
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Script script{{answer}};
+        attach(list, script);
+        list.reload();
+        QCOMPARE(kinds(list), rows);
+        QCOMPARE(int(list.status()), status);
+        QCOMPARE(list.errorText(), answer == QLatin1String("fail") ? QStringLiteral("Exception: boom") : QString());
+    }
+
+    // Which pages are asked for as the user scrolls on, and where the list ends.
+    void furtherPages_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QList<int>>("asked");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("lastRows");
+        QTest::newRow("events until hasNext is false")
+            << "events" << QStringList{"2/-/y/-", "2/-/y/-", "1/-/n/-"} << QList<int>{0, 1, 2} << 2 << 5 << QList<int>{K::ItemRow, K::EndRow};
+        QTest::newRow("events: a failed page is asked again")
+            << "events" << QStringList{"2/-/y/-", "fail", "1/-/n/-"} << QList<int>{0, 1, 1} << 1 << 3 << QList<int>{K::ItemRow, K::EndRow};
+        QTest::newRow("articles: no total, no further page")
+            << "articles" << QStringList{"2/-/-/-"} << QList<int>{1} << 1 << 2 << QList<int>{K::ItemRow, K::ItemRow};
+        QTest::newRow("articles: total 3 allows pages 2 and 3")
+            << "articles" << QStringList{"2/3/-/-", "2/-/-/-", "0/-/-/-"} << QList<int>{1, 2, 3} << 3 << 4 << QList<int>{K::ItemRow, K::ItemRow};
+        QTest::newRow("records follow the page the service names")
+            << "records" << QStringList{"1/3/y/0", "1/3/y/1", "1/3/n/2"} << QList<int>{0, 1, 2} << 2 << 3 << QList<int>{K::ItemRow, K::ItemRow};
+    }
+    void furtherPages()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, answers);
+        QFETCH(QList<int>, asked);
+        QFETCH(int, page);
+        QFETCH(int, count);
+        QFETCH(QList<int>, lastRows);
+        NumberList list(options(kind));
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Script script{{answers.begin(), answers.end()}};
+        attach(list, script);
+        QSignalSpy failures(&list, &PagedListModel::pageFailed);
+        list.reload();
+        for (int i = 0; i < 6; ++i)
+            list.loadMore(); // as many scroll triggers as it takes; the end stops them
+        QCOMPARE(script.asked, asked);
+        QCOMPARE(list.page(), page);
+        QCOMPARE(list.count(), count);
+        QCOMPARE(kinds(list).mid(kinds(list).size() - lastRows.size()), lastRows);
+        QVERIFY(!list.canLoadMore());
+        QCOMPARE(failures.size(), int(answers.count(QStringLiteral("fail"))));
+    }
+
+    // Removing rows the view shows, and items it does not show.
+    void removingItems()
+    {
+        NumberList list(options(QStringLiteral("events")));
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Script script{{"3/-/n/-", "fail"}};
+        attach(list, script);
+        list.reload();
+        QCOMPARE(list.removeIf([](int v) { return v == 2; }), 1);
+        QCOMPARE(kinds(list), (QList<int>{K::HeaderRow, K::ItemRow, K::ItemRow, K::EndRow}));
+        QCOMPARE(list.data(list.index(2), K::FirstItemRole).toInt(), 3);
+        list.reload(); // fails: the error row stands where the items were
+        QCOMPARE(list.removeIf([](int v) { return v == 1; }), 1);
+        QCOMPARE(kinds(list), (QList<int>{K::HeaderRow, K::ErrorRow}));
+        QCOMPARE(list.count(), 1);
+        script.answers = {"1/-/n/-"};
+        list.reload();
+        QCOMPARE(list.removeIf([](int) { return true; }), 1);
+        QCOMPARE(kinds(list), (QList<int>{K::HeaderRow, K::EmptyRow}));
+    }
+};
+
+QTEST_MAIN(PagedListTest)
+#include "tst_paged_list.moc"
