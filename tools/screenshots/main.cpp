@@ -534,7 +534,11 @@ int main(int argc, char *argv[])
     env.navigator.pop();
     settle(300);
 
-    // Purchase screens.
+    // Purchase screens, opened from the profile tab as the user does, once the last message has gone.
+    env.navigator.pushNamedAndRemoveAll(QStringLiteral("/"));
+    settle(600);
+    tapTab(3);
+    settle(3500);
     auto vipPage = [&](const QString &name) {
         PaymentScreens::instance().openVipSubscribe();
         settle(600);
