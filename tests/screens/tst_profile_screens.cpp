@@ -230,8 +230,8 @@ private slots:
         // Through the payment service's result stream, as a purchase anywhere in the app reports it.
         AlipayService::instance().emitResult(IapResult{success, QStringLiteral("充值成功"), std::nullopt, {}, {}, {}});
         QTest::qWait(50);
-        QCOMPARE(s.meCalls(), 1 + refreshes);
-        QCOMPARE(state->smsText(), success ? QStringLiteral("112 条") : QStringLiteral("12 条"));
+        const QString shown = success ? QStringLiteral("112 条") : QStringLiteral("12 条");
+        QVERIFY(waitFor([&] { return s.meCalls() == 1 + refreshes && state->smsText() == shown; }));
         // The subscription ends with the screen.
         state.reset();
         AlipayService::instance().emitResult(IapResult{true, QStringLiteral("充值成功"), std::nullopt, {}, {}, {}});
