@@ -312,6 +312,8 @@ int main(int argc, char *argv[])
     EventDetailScreenState::open(Event::fromJson(lunarDetail));
     settle(800);
     shoot(QStringLiteral("detail-lunar-no-year"));
+    env.navigator.pop();
+    settle(300);
     // The event forms and their dialogs.
     auto findNamed = [&](const char *prefix) {
         return findInItems(g_window->contentItem(), [prefix](QObject *o) {
@@ -534,11 +536,14 @@ int main(int argc, char *argv[])
     env.navigator.pop();
     settle(300);
 
-    // Purchase screens, opened from the profile tab as the user does, once the last message has gone.
+    // The password error's snack-bar would lie over the next screens.
+    settle(4500);
+
+    // Purchase screens, opened from the profile tab as the user does.
     env.navigator.pushNamedAndRemoveAll(QStringLiteral("/"));
     settle(600);
     tapTab(3);
-    settle(3500);
+    settle(600);
     auto vipPage = [&](const QString &name) {
         PaymentScreens::instance().openVipSubscribe();
         settle(600);
