@@ -74,6 +74,7 @@ Popup {
         // Creating the order.
         ColumnLayout {
             Layout.preferredWidth: dialog.sectionWidth
+            Layout.fillWidth: false // nested layouts fill by default
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 20
             Layout.bottomMargin: 20
@@ -87,6 +88,7 @@ Popup {
         // Error view.
         ColumnLayout {
             Layout.preferredWidth: dialog.sectionWidth
+            Layout.fillWidth: false
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 20
             Layout.bottomMargin: 20
@@ -117,6 +119,7 @@ Popup {
         // Paid.
         ColumnLayout {
             Layout.preferredWidth: dialog.sectionWidth
+            Layout.fillWidth: false
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 20
             Layout.bottomMargin: 20
@@ -130,6 +133,7 @@ Popup {
         // The code and the wait.
         ColumnLayout {
             Layout.preferredWidth: dialog.sectionWidth
+            Layout.fillWidth: false
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 20
             visible: dialogState.view === AlipayQrDialogState.Qr
