@@ -17,9 +17,6 @@ ApplicationWindow {
         "ForgotPassword": "../screens/register/ForgotPasswordScreen.qml",
         "/profile": "../screens/profile/ProfileScreen.qml",
         "EditProfile": "../screens/profile/EditProfileScreen.qml",
-        // The payment screens reached from the profile screen; placeholders until they land.
-        "VipSubscribe": "../screens/placeholder/PlaceholderScreen.qml",
-        "RechargeSheet": "../screens/placeholder/PlaceholderScreen.qml",
         "/users": "../screens/users/UsersScreen.qml",
         "AddEvent": "../screens/editor/AddEventScreen.qml",
         "EditEvent": "../screens/editor/EditEventScreen.qml",
@@ -30,24 +27,16 @@ ApplicationWindow {
         "NewsDetail": "../screens/articles/NewsDetailScreen.qml",
         "Feedback": "../screens/feedback/FeedbackScreen.qml",
         "UsageRecords": "../screens/records/UsageRecordsScreen.qml",
-        "RechargeRecords": "../screens/records/RechargeRecordsScreen.qml"
-    })
-    readonly property var placeholderTitles: ({
-        "VipSubscribe": "开通会员", "RechargeSheet": "充值"
+        "RechargeRecords": "../screens/records/RechargeRecordsScreen.qml",
+        // The purchase pages; the recharge sheet opens over the window (PaymentOverlays).
+        "VipSubscribe": "../screens/vip/VipSubscribePage.qml",
+        "PaymentResult": "../widgets/payments/PaymentResultPage.qml"
     })
 
     function urlOf(route: string): url {
         return Qt.resolvedUrl(window.routes[route] ?? window.routes["/"])
     }
     function propsOf(route: string, props: var): var {
-        // A placeholder takes only its title (the caller's, else the table's)
-        // and the event id; other arguments wait for the real screen.
-        if (window.placeholderTitles[route] !== undefined) {
-            const shown = { title: props.title ?? window.placeholderTitles[route] }
-            if (props.eventId !== undefined)
-                shown.eventId = props.eventId
-            return shown
-        }
         return Object.assign({}, props)
     }
 
@@ -100,6 +89,9 @@ ApplicationWindow {
         enabled: Navigator.depth > 1
         onActivated: Navigator.pop()
     }
+
+    // The recharge sheet and the development cashier open over everything.
+    PaymentOverlays {}
 
     SnackBar {
         id: snackBar

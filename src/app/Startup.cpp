@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "AlipayService.h"
 #include "AuthService.h"
 
 namespace Startup {
@@ -15,6 +16,10 @@ QCoro::Task<QString> prepare(AuthService &auth, std::function<void()> restore)
     co_return QStringLiteral("/login");
 }
 
-void restorePendingOrder() {}
+void restorePendingOrder()
+{
+    // Runs on in the background while the interface starts; it never raises.
+    AlipayService::instance().restorePendingOrder();
+}
 
 } // namespace Startup

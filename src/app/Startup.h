@@ -12,6 +12,6 @@ namespace Startup {
 // pending payment order without waiting for it. Completes with the first
 // route: "/" with a user and a token, "/login" otherwise.
 QCoro::Task<QString> prepare(AuthService &auth, std::function<void()> restorePendingOrder);
-// Stand-in for the payment order settlement until payments exist.
+// Starts the settlement of the pending payment order and returns at once.
 void restorePendingOrder();
 } // namespace Startup

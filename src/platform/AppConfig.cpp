@@ -20,6 +20,7 @@ QString origin(QString url)
 QString AppConfig::apiBaseUrl() { return origin(setting("VANTELO_API_BASE_URL", VANTELO_API_BASE_URL)); }
 QString AppConfig::contentBaseUrl() { return origin(setting("VANTELO_CONTENT_BASE_URL", VANTELO_CONTENT_BASE_URL)); }
 QString AppConfig::companyName() { return setting("VANTELO_COMPANY_NAME", VANTELO_COMPANY_NAME); }
+QString AppConfig::paymentBridge() { return qEnvironmentVariable("VANTELO_PAYMENT_BRIDGE"); }
 
 QString AppConfig::dataDir()
 {

@@ -23,7 +23,7 @@ struct EventPage
 // headers from the session service; operations sent "through the retry
 // step" are sent once more after a 401 with fresh headers.
 // One class, implemented by area: ApiService.cpp (request core),
-// ApiEvents.cpp, ApiAccount.cpp, ApiRecords.cpp, ApiContent.cpp.
+// ApiEvents.cpp, ApiAccount.cpp, ApiRecords.cpp, ApiContent.cpp, ApiPayments.cpp.
 class ApiService
 {
 public:
@@ -68,6 +68,13 @@ public:
     // Articles on the content host (no headers of the app, no retry); pages count from 1.
     static QCoro::Task<Json> getArticleList(int category, int page);
     static QCoro::Task<Json> getArticleInfo(qint64 id);
+
+    // Payments (through the retry step). The products: the body's list, or an empty list.
+    static QCoro::Task<std::vector<Json>> getAlipayProducts();
+    // The answer object; "success": false raises its "message" (or the operation's own text).
+    static QCoro::Task<Json> createAlipayAppOrder(QString productId);
+    static QCoro::Task<Json> createAlipayQrOrder(QString productId);
+    static QCoro::Task<Json> queryAlipayOrder(QString orderNo);
 
 private:
     static QCoro::Task<HttpResponse> sendOnce(HttpRequest request);

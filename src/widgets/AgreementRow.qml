@@ -28,9 +28,9 @@ RowLayout {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignVCenter
         spacing: 0
-        Text { text: "同意 "; font.pixelSize:Theme.sp(Theme.sp(12)); color: "#808080" }
+        Text { text: "同意 "; font.pixelSize: Theme.sp(12); color: "#808080" }
         DocumentLink { title: "用户协议" }
-        Text { text: "和"; font.pixelSize:Theme.sp(Theme.sp(12)); color: "#808080" }
+        Text { text: "和"; font.pixelSize: Theme.sp(12); color: "#808080" }
         DocumentLink { title: "隐私政策" }
     }
 
@@ -49,7 +49,7 @@ RowLayout {
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         contentItem: Text {
             text: link.title
-            font.pixelSize:Theme.sp(Theme.sp(12))
+            font.pixelSize: Theme.sp(12)
             font.underline: link.visualFocus
             color: "#2575FC"
         }

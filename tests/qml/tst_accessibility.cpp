@@ -1,6 +1,8 @@
 // What a screen reader and a keyboard get from the screens: every control
 // that takes a tap or keys is named in the accessibility tree, accessible
 // actions change the screen as taps do, and the forms work from the keyboard.
+#include "AlipayQrDialogState.h"
+#include "AlipayService.h"
 #include "CalendarScreenState.h"
 #include "EditProfileScreenState.h"
 #include "Event.h"
@@ -8,6 +10,10 @@
 #include "EventFormState.h"
 #include "HomeScreenState.h"
 #include "ListScreenState.h"
+#include "PaymentResultPageState.h"
+#include "PaymentScreens.h"
+#include "RechargeSheetState.h"
+#include "VipSubscribePageState.h"
 #include "LoginScreenState.h"
 #include "ProfileScreenState.h"
 #include "TestSupport.h"
@@ -214,11 +220,14 @@ Json eventJson(int id)
 struct App
 {
     TestEnv env;
+    AlipayService payments{AlipayService::Options{&env.store, nullptr, std::chrono::milliseconds(120000)}};
     QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
 
+    ~App() { AlipayService::setInstance(nullptr); }
     explicit App(const QString &route)
     {
+        AlipayService::setInstance(&payments);
         if (route != QLatin1String("/login"))
             env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
         const QString get = QStringLiteral("GET");
@@ -262,6 +271,18 @@ struct App
         });
         env.server.on(get, QStringLiteral("/api/user/getAll"),
                       [](const RecordedRequest &) { return ScriptedReply::json(200, Json::array({Json{{"id", 1}, {"username", "bob"}}})); });
+
+        env.server.on(get, QStringLiteral("/api/alipay/products"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json::array({Json{{"productId", "V1"}, {"type", "VIP"}, {"vipDays", 365}, {"price", "68"}},
+                                                         Json{{"productId", "S1"}, {"type", "SMS"}, {"amount", 50}, {"price", "9.90"}},
+                                                         Json{{"productId", "C1"}, {"type", "VOICE"}, {"amount", 30}, {"price", "9.90"}}}));
+        });
+        env.server.on(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/qr-create"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"orderNo", "Q1"}, {"qrCode", "https://qr.example/Q1"}});
+        });
+        env.server.on(get, QStringLiteral("/api/alipay/order/status"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"paid", false}, {"status", "WAIT_BUYER_PAY"}});
+        });
 
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.setInitialProperties({{QStringLiteral("initialRoute"), route}});
@@ -322,7 +343,8 @@ private slots:
                               "tutorials", "calendar", "calendar year sheet", "calendar month sheet", "profile",
                               "profile invitation dialog", "edit profile", "edit profile deletion dialog", "change password",
                               "add event", "add event with rules and fields", "date picker", "time picker", "edit event",
-                              "detail", "news", "about", "article", "feedback", "users", "usage records", "recharge records"})
+                              "detail", "news", "about", "article", "feedback", "users", "usage records", "recharge records",
+                              "membership", "recharge sheet", "qr dialog", "payment result"})
             QTest::newRow(s) << QString::fromUtf8(s);
     }
     void everyControlIsNamed()
@@ -420,6 +442,23 @@ private slots:
             app.open(QStringLiteral("UsageRecords"), {{QStringLiteral("usageType"), QStringLiteral("sms")}, {QStringLiteral("title"), QStringLiteral("短信记录")}});
         } else if (screen == QLatin1String("recharge records")) {
             app.open(QStringLiteral("RechargeRecords"));
+        } else if (screen == QLatin1String("membership")) {
+            PaymentScreens::instance().openVipSubscribe();
+            VipSubscribePageState *vip = app.wait<VipSubscribePageState>();
+            QVERIFY(vip && waitFor([&] { return !vip->loading(); }));
+        } else if (screen == QLatin1String("recharge sheet") || screen == QLatin1String("qr dialog")) {
+            PaymentScreens::instance().openRechargeSheet(false);
+            RechargeSheetState *sheet = app.wait<RechargeSheetState>();
+            QVERIFY(sheet && waitFor([&] { return sheet->canBuy(); }));
+            if (screen == QLatin1String("qr dialog")) {
+                sheet->buy();
+                AlipayQrDialogState *dialog = nullptr;
+                QVERIFY(waitFor([&] { return (dialog = findObject<AlipayQrDialogState>(app.root())) && dialog->view() == AlipayQrDialogState::View::Qr; }));
+            }
+        } else if (screen == QLatin1String("payment result")) {
+            PaymentScreens::showResult(PaymentResultData{true, QStringLiteral("充值成功"), QStringLiteral("短信 50 条"), QStringLiteral("9.90"),
+                                                         QStringLiteral("Q1"), QStringLiteral("SMS")});
+            QVERIFY(app.wait<PaymentResultPageState>());
         }
         QTest::qWait(500); // pages and popups finish their transitions
         const QStringList problems = unnamedControls(app.window);

@@ -11,7 +11,14 @@
 #include "CalendarScreenState.h"
 #include "EditProfileScreenState.h"
 #include "EventDetailScreenState.h"
+#include "AlipayQrDialogState.h"
+#include "AlipayService.h"
+#include "DevPaymentBridge.h"
 #include "HomeScreenState.h"
+#include "PaymentResultPageState.h"
+#include "PaymentScreens.h"
+#include "RechargeSheetState.h"
+#include "VipSubscribePageState.h"
 #include "LoginScreenState.h"
 #include "ProfileScreenState.h"
 #include "RegisterScreenState.h"
@@ -235,11 +242,15 @@ private slots:
             QTest::qWait(50);
         }
         profile->openVipSubscribe();
+        QVERIFY(waitFor([&] { return findObject<VipSubscribePageState>(window->contentItem()) != nullptr; }));
         QTest::qWait(50);
         env.navigator.pop();
         profile->openRecharge(QStringLiteral("voice"));
-        QTest::qWait(50);
-        env.navigator.pop();
+        RechargeSheetState *sheet = nullptr;
+        QVERIFY(waitFor([&] { return (sheet = findObject<RechargeSheetState>(window->contentItem())) != nullptr; }));
+        QVERIFY(sheet->voiceTab());
+        emit sheet->closeRequested();
+        QVERIFY(waitFor([&] { return findObject<RechargeSheetState>(window->contentItem()) == nullptr; }));
         const int meCalls = env.server.countTo(QStringLiteral("/api/auth/me"));
         env.navigator.open(QStringLiteral("/profile"));
         QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/auth/me")) == meCalls + 1; }));
@@ -325,6 +336,79 @@ private slots:
         QTest::qWait(50);
         env.navigator.pop();
         QTest::qWait(50);
+        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+    }
+
+    // The purchase screens in their main states: membership page, recharge
+    // sheet, QR dialog (code, closed order), result page and the cashier.
+    void paymentScreensLoadCleanly()
+    {
+        g_problems.clear();
+        TestEnv env;
+        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
+        AlipayService payments(AlipayService::Options{&env.store, nullptr, std::chrono::milliseconds(120000)});
+        AlipayService::setInstance(&payments);
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}}); });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"),
+                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"content", Json::array()}}); });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/alipay/products"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json::array({Json{{"productId", "V1"}, {"type", "VIP"}, {"vipDays", 3650}, {"price", "688"}},
+                                                         Json{{"productId", "S1"}, {"type", "SMS"}, {"amount", 50}, {"price", "9.90"}}}));
+        });
+        env.server.on(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/qr-create"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"orderNo", "Q1"}, {"qrCode", "https://qr.example/Q1"}});
+        });
+        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status"), [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"paid", false}, {"status", "TRADE_CLOSED"}});
+        });
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/")}});
+        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QQuickItem *root = window->contentItem();
+
+        PaymentScreens::instance().openVipSubscribe();
+        VipSubscribePageState *vip = nullptr;
+        QVERIFY(waitFor([&] { return (vip = findObject<VipSubscribePageState>(root)) && !vip->loading(); }));
+        QVERIFY(vip->canPay());
+        QTest::qWait(100);
+        env.navigator.pop();
+        QTest::qWait(100);
+
+        PaymentScreens::instance().openRechargeSheet(false);
+        RechargeSheetState *sheet = nullptr;
+        QVERIFY(waitFor([&] { return (sheet = findObject<RechargeSheetState>(root)) && sheet->canBuy(); }));
+        sheet->buy();
+        AlipayQrDialogState *dialog = nullptr;
+        QVERIFY(waitFor([&] { return (dialog = findObject<AlipayQrDialogState>(root)) && dialog->view() == AlipayQrDialogState::View::Error; }));
+        // Esc closes the dialog (no poller runs after a closed order), then the sheet.
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !sheet->paying() && findObject<AlipayQrDialogState>(root) == nullptr; }));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return findObject<RechargeSheetState>(root) == nullptr; }));
+
+        PaymentScreens::showResult(PaymentResultData{true, QStringLiteral("充值成功"), QStringLiteral("短信 50 条"), QStringLiteral("9.90"),
+                                                     QStringLiteral("Q1"), QStringLiteral("SMS")});
+        QVERIFY(waitFor([&] { return findObject<PaymentResultPageState>(root) != nullptr; }));
+        QCOMPARE(findObject<PaymentResultPageState>(root)->typeLabel(), QStringLiteral("短信充值"));
+
+        bool answered = false;
+        auto cashier = [&]() -> QCoro::Task<> {
+            co_await SimulatedCashier::instance().ask(QStringLiteral("A1"), QStringLiteral("68"));
+            answered = true;
+        };
+        auto asking = cashier();
+        QTest::qWait(100);
+        QTest::keyClick(window, Qt::Key_Escape); // cancels, as leaving Alipay would
+        QVERIFY(waitFor([&] { return answered; }));
+        QTest::qWait(100);
+        AlipayService::setInstance(nullptr);
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }
 

@@ -1,4 +1,5 @@
 // The profile tab and the profile editor, against the scripted server.
+#include "AlipayService.h"
 #include "Clipboard.h"
 #include "EditProfileScreenState.h"
 #include "ProfileMenu.h"
@@ -223,13 +224,19 @@ private slots:
         QFETCH(bool, success);
         QFETCH(int, refreshes);
         Session s;
-        ProfileScreenState state;
-        QVERIFY(waitFor([&] { return s.meCalls() == 1 && !state.smsText().startsWith(QLatin1Char('0')); }));
+        auto state = std::make_unique<ProfileScreenState>();
+        QVERIFY(waitFor([&] { return s.meCalls() == 1 && !state->smsText().startsWith(QLatin1Char('0')); }));
         s.me["remainingSmsCount"] = 112;
-        state.onPaymentResult(success);
+        // Through the payment service's result stream, as a purchase anywhere in the app reports it.
+        AlipayService::instance().emitResult(IapResult{success, QStringLiteral("充值成功"), std::nullopt, {}, {}, {}});
+        QTest::qWait(50);
+        const QString shown = success ? QStringLiteral("112 条") : QStringLiteral("12 条");
+        QVERIFY(waitFor([&] { return s.meCalls() == 1 + refreshes && state->smsText() == shown; }));
+        // The subscription ends with the screen.
+        state.reset();
+        AlipayService::instance().emitResult(IapResult{true, QStringLiteral("充值成功"), std::nullopt, {}, {}, {}});
         QTest::qWait(50);
         QCOMPARE(s.meCalls(), 1 + refreshes);
-        QCOMPARE(state.smsText(), success ? QStringLiteral("112 条") : QStringLiteral("12 条"));
     }
 
     void invitationGoesToTheClipboard()

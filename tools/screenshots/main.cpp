@@ -2,18 +2,24 @@
 //   xvfb-run -a build/tools/screenshots/vantelo_screenshots OUTDIR [--text-scale 1.3] [--strip docs/screens.png]
 // Run under xvfb with the xcb platform: the offscreen platform draws in
 // software and drops the Material style's shadowed parts.
+#include "AlipayQrDialogState.h"
+#include "AlipayService.h"
 #include "ArticleShots.h"
 #include "CalendarScreenState.h"
 #include "DatePickerState.h"
+#include "DevPaymentBridge.h"
 #include "EditProfileScreenState.h"
 #include "Event.h"
 #include "EventDetailScreenState.h"
 #include "EventFormState.h"
 #include "ListScreenState.h"
 #include "LoginScreenState.h"
+#include "PaymentScreens.h"
 #include "ProfileScreenState.h"
+#include "RechargeSheetState.h"
 #include "RegisterScreenState.h"
 #include "TestSupport.h"
+#include "VipSubscribePageState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -181,6 +187,32 @@ int main(int argc, char *argv[])
         return r;
     });
 
+    // Payments: products, QR orders and their state, by mode.
+    AlipayService payments(AlipayService::Options{&env.store, nullptr, std::chrono::milliseconds(120000)});
+    AlipayService::setInstance(&payments);
+    QString productMode = QStringLiteral("all");
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/alipay/products"), [&](const RecordedRequest &) {
+        auto product = [](const char *id, const char *type, int amount, int days, const char *price, const char *title) {
+            return Json{{"productId", id}, {"type", type}, {"amount", amount}, {"vipDays", days}, {"price", price}, {"title", title}};
+        };
+        Json list = Json::array({product("SMS_50", "SMS", 50, 0, "9.90", "短信 50 条"), product("SMS_200", "SMS", 200, 0, "29.90", "短信 200 条"),
+                                 product("SMS_500", "SMS", 500, 0, "59.90", "短信 500 条"), product("VOICE_30", "VOICE", 30, 0, "12", "电话 30 分钟"),
+                                 product("VOICE_100", "VOICE", 100, 0, "35", "电话 100 分钟")});
+        if (productMode == QLatin1String("all")) {
+            list.push_back(product("VIP_TEN", "VIP", 0, 3650, "688.00", "十年会员"));
+            list.push_back(product("VIP_YEAR", "VIP", 0, 365, "68", "年度会员"));
+            list.push_back(product("VIP_MONTH", "VIP", 0, 30, "9.90", "月度会员"));
+        }
+        return ScriptedReply::json(200, list);
+    });
+    env.server.on(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/qr-create"), [](const RecordedRequest &) {
+        return ScriptedReply::json(200, Json{{"success", true}, {"orderNo", "VT202612160930001"},
+                                             {"qrCode", "https://qr.alipay.com/bax08431xmkq6ngxz6bo0026"}});
+    });
+    QString orderState = QStringLiteral("WAIT_BUYER_PAY");
+    env.server.on(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status"), [&](const RecordedRequest &) {
+        return ScriptedReply::json(200, Json{{"success", true}, {"paid", false}, {"status", ss(orderState)}});
+    });
     installArticleRoutes(env.server);
 
     QQmlApplicationEngine engine;
@@ -192,7 +224,7 @@ int main(int argc, char *argv[])
     g_window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     g_window->show();
     g_window->requestActivate(); // keys (Esc on the dialog) go to the active window
-    QTest::qWaitForWindowActive(g_window);
+    (void)QTest::qWaitForWindowActive(g_window);
 
     // Sign-in screens.
     shoot(QStringLiteral("login"));
@@ -554,6 +586,79 @@ int main(int argc, char *argv[])
 
     // The password error's snack-bar would lie over the next screens.
     settle(4500);
+
+    // Purchase screens, opened from the profile tab as the user does.
+    env.navigator.pushNamedAndRemoveAll(QStringLiteral("/"));
+    settle(600);
+    tapTab(3);
+    settle(600);
+    auto vipPage = [&](const QString &name) {
+        PaymentScreens::instance().openVipSubscribe();
+        settle(600);
+        shoot(name);
+        env.navigator.pop();
+        settle(300);
+    };
+    vipPage(QStringLiteral("vip-non-member"));
+    {
+        User member = makeUser(12, QStringLiteral("13800138000"));
+        member.isVip = true;
+        member.vipExpireTime = DateTime::local(2027, 6, 30, 23, 59, 59);
+        env.signIn(member, QStringLiteral("tok"));
+        vipPage(QStringLiteral("vip-member"));
+        productMode = QStringLiteral("no-vip");
+        awaitBlocking(payments.loadProducts(true));
+        vipPage(QStringLiteral("vip-no-products"));
+        productMode = QStringLiteral("all");
+        env.signIn(makeUser(12, QStringLiteral("13800138000")), QStringLiteral("tok"));
+    }
+    auto rechargeSheet = [&](bool voice) -> RechargeSheetState * {
+        PaymentScreens::instance().openRechargeSheet(voice);
+        settle(600);
+        return find<RechargeSheetState>();
+    };
+    auto closeSheet = [&](RechargeSheetState *sheet) {
+        if (sheet)
+            emit sheet->closeRequested();
+        settle(400);
+    };
+    closeSheet(rechargeSheet(true));
+    RechargeSheetState *sheet = rechargeSheet(false);
+    shoot(QStringLiteral("recharge-sms"));
+    if (sheet) {
+        sheet->selectTab(true);
+        shoot(QStringLiteral("recharge-voice"));
+        sheet->selectTab(false);
+        settle(100);
+        sheet->buy();
+        shoot(QStringLiteral("qr-dialog-code")); // the test clock runs the countdown a hundred times faster
+        if (auto *dialog = find<AlipayQrDialogState>()) {
+            waitFor([&] { return dialog->timedOut(); }, 30000);
+            shoot(QStringLiteral("qr-dialog-timed-out"));
+            orderState = QStringLiteral("TRADE_CLOSED");
+            dialog->queryAgain();
+            waitFor([&] { return !dialog->polling(); });
+            shoot(QStringLiteral("qr-dialog-error"));
+            dialog->close();
+            settle(400);
+        }
+    }
+    closeSheet(sheet);
+    PaymentScreens::showResult(PaymentResultData{true, QStringLiteral("充值成功"), QStringLiteral("短信 200 条"), QStringLiteral("29.90"),
+                                                 std::nullopt, QStringLiteral("SMS")});
+    shoot(QStringLiteral("payment-result-success"));
+    env.navigator.pop();
+    PaymentScreens::showResult(PaymentResultData{false, QStringLiteral("已取消支付"), QStringLiteral("年度会员"), QStringLiteral("68"),
+                                                 QStringLiteral("VT202612160930002"), QStringLiteral("VIP")});
+    shoot(QStringLiteral("payment-result-failure"));
+    env.navigator.pop();
+    settle(300);
+    {
+        auto asking = SimulatedCashier::instance().ask(QStringLiteral("VT202612160930003"), QStringLiteral("68"));
+        shoot(QStringLiteral("simulated-cashier"));
+        SimulatedCashier::instance().answer(false);
+        settle(300);
+    }
     shootArticleScreens(env.navigator, g_window, [](const QString &name) { shoot(name); });
 
     // The loading animation on its own page.
@@ -578,7 +683,8 @@ Rectangle {
     }
     if (!stripPath.isEmpty()) {
         saveStrip(stripPath, {QStringLiteral("login"), QStringLiteral("home-list"), QStringLiteral("add-form-filled"),
-                              QStringLiteral("detail-solar"), QStringLiteral("calendar-month"), QStringLiteral("profile-member")});
+                              QStringLiteral("detail-solar"), QStringLiteral("calendar-month"), QStringLiteral("profile-member"),
+                              QStringLiteral("vip-non-member")});
     }
     return 0;
 }

@@ -4,7 +4,7 @@ namespace ProfileMenu {
 
 const std::vector<ProfileMenuEntry> &entries()
 {
-    // "title" in the props names a placeholder page while its screen is missing.
+    // The props become the opened page's initial properties.
     static const std::vector<ProfileMenuEntry> rows{
         {QStringLiteral("invite"), QStringLiteral("card_giftcard"), QStringLiteral("邀请好友得福利"),
          QStringLiteral("邀请好友注册，双方各得1年VIP+10条短信+10分钟电话"), 0xFFFF7043, {}, {}},

@@ -5,9 +5,8 @@
 
 #include <vector>
 
-// The rows of the profile menu, in order, and where each leads. The payment
-// screens are not built yet: Main.qml's route table points their route names
-// at the placeholder page until they land.
+// The rows of the profile menu, in order, and where each leads. The purchase
+// screens open through PaymentScreens, not through these rows.
 struct ProfileMenuEntry
 {
     QString key;      // what the view passes back when the row is tapped
@@ -29,6 +28,4 @@ inline const QString kRechargeRecords = QStringLiteral("RechargeRecords");
 inline const QString kEditProfile = QStringLiteral("EditProfile");
 inline const QString kAbout = QStringLiteral("About");
 inline const QString kFeedback = QStringLiteral("Feedback");
-inline const QString kVipSubscribe = QStringLiteral("VipSubscribe");
-inline const QString kRechargeSheet = QStringLiteral("RechargeSheet");
 } // namespace ProfileMenu

@@ -1,5 +1,6 @@
 #include "ProfileScreenState.h"
 
+#include "AlipayService.h"
 #include "AppConfig.h"
 #include "AuthService.h"
 #include "Clipboard.h"
@@ -7,6 +8,7 @@
 #include "Error.h"
 #include "Logging.h"
 #include "Navigator.h"
+#include "PaymentScreens.h"
 #include "ProfileMenu.h"
 #include "SnackBarCenter.h"
 
@@ -28,13 +30,15 @@ ProfileScreenState::~ProfileScreenState() { unsubscribeFromPaymentResults(); }
 
 void ProfileScreenState::subscribeToPaymentResults()
 {
-    // The payment order service's result stream connects here once it exists:
-    // each finished payment calls onPaymentResult(result.success).
+    // Every finished payment anywhere in the app, while this screen exists.
+    m_paymentSubscription = AlipayService::instance().onResult(this, [this](const IapResult &result) {
+        onPaymentResult(result.success);
+    });
 }
 
 void ProfileScreenState::unsubscribeFromPaymentResults()
 {
-    // Cancels the subscription opened above.
+    QObject::disconnect(m_paymentSubscription);
 }
 
 void ProfileScreenState::onPaymentResult(bool success)
@@ -179,15 +183,13 @@ void ProfileScreenState::openMenuItem(const QString &key)
 
 void ProfileScreenState::openVipSubscribe()
 {
-    // The membership page is meant to get the user as it is now (may be none);
-    // until that page lands the route shows a placeholder under the button's label.
-    Navigator::instance().open(ProfileMenu::kVipSubscribe, {{QStringLiteral("title"), vipButtonText()}});
+    // The page takes the signed-in user as it is now (may be none).
+    PaymentScreens::instance().openVipSubscribe();
 }
 
 void ProfileScreenState::openRecharge(const QString &tab)
 {
-    Navigator::instance().open(ProfileMenu::kRechargeSheet,
-                               {{QStringLiteral("initialTab"), tab}, {QStringLiteral("title"), QStringLiteral("充值")}});
+    PaymentScreens::instance().openRechargeSheet(tab == QLatin1String("voice"));
 }
 
 void ProfileScreenState::inviteFriends()

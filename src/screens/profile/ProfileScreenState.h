@@ -79,5 +79,7 @@ private:
     void subscribeToPaymentResults();
     void unsubscribeFromPaymentResults();
 
+    QMetaObject::Connection m_paymentSubscription;
+
     bool m_loggingOut = false;
 };

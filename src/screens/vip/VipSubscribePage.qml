@@ -1,0 +1,250 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vantelo
+
+// Membership plans, paid with the Alipay app.
+Page {
+    id: page
+
+    readonly property color purple: "#7C3AED"
+
+    VipSubscribePageState { id: screenState }
+
+    background: Rectangle { color: "#F5F5F5" }
+
+    header: ToolBar {
+        implicitHeight: 56
+        background: Rectangle { color: "white" }
+        ToolButton {
+            id: backButton
+            Accessible.onPressAction: backButton.clicked()
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Icon { name: "arrow_back"; color: "#1A1A1A" }
+            Accessible.role: Accessible.Button
+            Accessible.name: "返回"
+            onClicked: Navigator.pop()
+        }
+        Label {
+            anchors.centerIn: parent
+            text: "VIP会员续期"
+            font.pixelSize: Theme.sp(18)
+            font.bold: true
+            color: "#1A1A1A"
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: content.implicitHeight + 40
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: content
+            x: 16
+            y: 16
+            width: page.width - 32
+            spacing: 0
+
+            // Membership state.
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: statusRow.implicitHeight + 36
+                radius: 14
+                color: "white"
+                RowLayout {
+                    id: statusRow
+                    anchors.fill: parent
+                    anchors.margins: 18
+                    spacing: 12
+                    Rectangle {
+                        implicitWidth: 44
+                        implicitHeight: 44
+                        radius: 22
+                        color: "#F3E8FF"
+                        Icon { anchors.centerIn: parent; name: "workspace_premium"; color: page.purple; size: 26 }
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: screenState.statusText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: Theme.sp(15)
+                        font.bold: true
+                        color: "#1A1A2E"
+                    }
+                }
+            }
+
+            Item { implicitHeight: 16 }
+
+            BusyIndicator {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 24
+                Layout.bottomMargin: 24
+                visible: screenState.loading
+                running: screenState.loading
+                Material.accent: page.purple
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                visible: screenState.showEmpty
+                implicitHeight: 110
+                radius: 14
+                color: "white"
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "shopping_bag"; size: 32; color: "#CCCCCC" }
+                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无法获取商品信息"; font.pixelSize: Theme.sp(15); color: "#666666" }
+                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "请检查网络后重试"; font.pixelSize: Theme.sp(13); color: "#999999" }
+                }
+            }
+
+            Repeater {
+                model: screenState.loading ? [] : screenState.plans
+                delegate: Rectangle {
+                    id: card
+                    required property var modelData
+                    readonly property bool selected: card.modelData.selected
+
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 12
+                    implicitHeight: cardRow.implicitHeight + 32
+                    radius: 14
+                    color: "white"
+                    border.width: card.selected ? 2 : (card.activeFocus ? 1 : 0)
+                    border.color: card.selected ? page.purple : "#C4B5FD"
+
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: "选择" + card.modelData.name + "，" + card.modelData.price
+                    Accessible.checkable: true
+                    Accessible.checked: card.selected
+                    Accessible.onPressAction: screenState.selectPlan(card.modelData.productId)
+
+                    TapHandler { onTapped: screenState.selectPlan(card.modelData.productId) }
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: screenState.selectPlan(card.modelData.productId)
+                    Keys.onReturnPressed: screenState.selectPlan(card.modelData.productId)
+
+                    RowLayout {
+                        id: cardRow
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        spacing: 12
+
+                        Rectangle {
+                            implicitWidth: 48
+                            implicitHeight: 48
+                            radius: 12
+                            color: card.selected ? "#F3E8FF" : "#F5F5F5"
+                            Icon {
+                                anchors.centerIn: parent
+                                name: card.modelData.icon
+                                size: 26
+                                color: card.selected ? page.purple : "#9E9E9E"
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 6
+                            RowLayout {
+                                spacing: 8
+                                Text {
+                                    text: card.modelData.name
+                                    font.pixelSize: Theme.sp(16)
+                                    font.bold: true
+                                    color: card.selected ? page.purple : "#1A1A1A"
+                                }
+                                Rectangle {
+                                    implicitWidth: badgeText.implicitWidth + 12
+                                    implicitHeight: badgeText.implicitHeight + 4
+                                    radius: 6
+                                    color: card.modelData.badgeBackground
+                                    Text {
+                                        id: badgeText
+                                        anchors.centerIn: parent
+                                        text: card.modelData.badge
+                                        font.pixelSize: Theme.sp(11)
+                                        color: card.modelData.badgeColor
+                                    }
+                                }
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: card.modelData.validity
+                                font.pixelSize: Theme.sp(13)
+                                color: "#888888"
+                                elide: Text.ElideRight
+                            }
+                        }
+                        ColumnLayout {
+                            spacing: 4
+                            Text {
+                                Layout.alignment: Qt.AlignRight
+                                text: card.modelData.price
+                                font.pixelSize: Theme.sp(22)
+                                font.bold: true
+                                color: card.selected ? page.purple : "#1A1A1A"
+                            }
+                            Text {
+                                Layout.alignment: Qt.AlignRight
+                                visible: card.modelData.perMonth.length > 0
+                                text: card.modelData.perMonth
+                                font.pixelSize: Theme.sp(12)
+                                color: "#999999"
+                            }
+                        }
+                    }
+                }
+            }
+
+            Text {
+                Layout.topMargin: 12
+                Layout.bottomMargin: 12
+                text: "支付方式"
+                font.pixelSize: Theme.sp(16)
+                font.bold: true
+                color: "#1A1A1A"
+            }
+
+            // The one payment method, always selected.
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 60
+                radius: 14
+                color: "white"
+                border.width: 2
+                border.color: "#1677FF"
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: "支付方式：支付宝"
+                Accessible.checkable: true
+                Accessible.checked: true
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    spacing: 12
+                    Icon { name: "account_balance_wallet"; size: 26; color: "#1677FF" }
+                    Text { Layout.fillWidth: true; text: "支付宝"; font.pixelSize: Theme.sp(16); color: "#1A1A1A" }
+                    Icon { name: "check_circle"; size: 24; color: "#1677FF" }
+                }
+            }
+
+            PayFilledButton {
+                Layout.fillWidth: true
+                Layout.topMargin: 28
+                text: screenState.payButtonText
+                fill: page.purple
+                disabledFill: "#D8B4FE"
+                busy: screenState.paying
+                enabled: screenState.canPay
+                Accessible.name: screenState.payButtonText + "会员"
+                onClicked: screenState.subscribe()
+            }
+        }
+    }
+}

@@ -1,0 +1,162 @@
+#include "VipSubscribePageState.h"
+
+#include "AlipayService.h"
+#include "AuthService.h"
+#include "Error.h"
+#include "Navigator.h"
+#include "PaymentScreens.h"
+#include "SnackBarCenter.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+std::optional<double> decimal(const QString &text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+bool isWhole(double v) { return std::floor(v) == v; }
+} // namespace
+
+VipSubscribePageState::VipSubscribePageState(QObject *parent)
+    : QObject(parent)
+    , m_user(AuthService::instance().currentUser())
+{
+    AlipayService::instance().onResult(this, [this](const IapResult &r) { onPayResult(r); });
+    loadProducts();
+}
+
+// ---------------------------------------------------------------- texts
+
+VipSubscribePageState::Tier VipSubscribePageState::tierOf(const AlipayProduct &p)
+{
+    const QString validity = QStringLiteral("一次性购买，有效期 ");
+    if (p.vipDays >= 3650)
+        return {QStringLiteral("十年会员"), QStringLiteral("65%用户选择"), 0xFF7C3AED, 0xFFF3E8FF,
+                validity + QStringLiteral("10 年"), true, QStringLiteral("diamond")};
+    if (p.vipDays >= 365)
+        return {QStringLiteral("一年会员"), QStringLiteral("30%用户选择"), 0xFFE65100, 0xFFFFF3E0,
+                validity + QStringLiteral("1 年"), true, QStringLiteral("workspace_premium")};
+    // Every plan under a year carries this name; the validity shows its real length.
+    return {QStringLiteral("30天会员"), QStringLiteral("5%用户选择"), 0xFF999999, 0xFFF5F5F5,
+            validity + QString::number(p.vipDays) + QStringLiteral(" 天"), false, QStringLiteral("calendar_month")};
+}
+
+QString VipSubscribePageState::formatPrice(const QString &price)
+{
+    const auto v = decimal(price);
+    if (v && isWhole(*v))
+        return QString::number(qint64(*v));
+    return price;
+}
+
+QString VipSubscribePageState::perMonthText(const AlipayProduct &p)
+{
+    const qint64 years = std::llround(double(p.vipDays) / 365.0); // halves away from zero
+    if (years < 1)
+        return {};
+    const double perMonth = decimal(p.price).value_or(0.0) / double(years) / 12.0;
+    const QString amount = isWhole(perMonth) ? QString::number(qint64(perMonth)) : QString::number(perMonth, 'f', 2);
+    return QStringLiteral("≈ ¥") + amount + QStringLiteral("/月");
+}
+
+QString VipSubscribePageState::statusTextFor(const std::optional<User> &user)
+{
+    if (user && user->isVip && user->vipExpireTime)
+        return QStringLiteral("您已是 VIP 会员，到期时间：") + user->vipExpireTime->date().toString(QStringLiteral("yyyy-MM-dd"));
+    return QStringLiteral("开通会员，享受全部权益");
+}
+
+QString VipSubscribePageState::payButtonText() const
+{
+    return m_user && m_user->isVip ? QStringLiteral("立即续费") : QStringLiteral("立即开通");
+}
+
+QVariantList VipSubscribePageState::plans() const
+{
+    QVariantList out;
+    for (const AlipayProduct &p : AlipayService::instance().vipProducts()) {
+        const Tier t = tierOf(p);
+        out << QVariantMap{{QStringLiteral("productId"), p.productId},
+                           {QStringLiteral("name"), t.name},
+                           {QStringLiteral("badge"), t.badge},
+                           {QStringLiteral("badgeColor"), QColor::fromRgba(t.badgeColor)},
+                           {QStringLiteral("badgeBackground"), QColor::fromRgba(t.badgeBackground)},
+                           {QStringLiteral("validity"), t.validity},
+                           {QStringLiteral("icon"), t.icon},
+                           {QStringLiteral("price"), QStringLiteral("¥") + formatPrice(p.price)},
+                           {QStringLiteral("perMonth"), t.perMonth ? perMonthText(p) : QString()},
+                           {QStringLiteral("selected"), m_selectedPlan == p.productId}};
+    }
+    return out;
+}
+
+bool VipSubscribePageState::showEmpty() const { return !m_loading && AlipayService::instance().vipProducts().empty(); }
+
+// ---------------------------------------------------------------- actions
+
+void VipSubscribePageState::loadProducts()
+{
+    m_loading = true;
+    emit changed();
+    [](QPointer<VipSubscribePageState> self) -> QCoro::Task<> {
+        AlipayService &service = AlipayService::instance();
+        co_await service.loadProducts(service.vipProducts().empty());
+        if (!self)
+            co_return;
+        self->m_loading = false;
+        const auto vip = service.vipProducts();
+        if (!vip.empty())
+            self->m_selectedPlan = vip.front().productId;
+        emit self->changed();
+    }(this);
+}
+
+void VipSubscribePageState::selectPlan(const QString &productId)
+{
+    m_selectedPlan = productId;
+    emit changed();
+}
+
+void VipSubscribePageState::subscribe()
+{
+    if (!m_selectedPlan || m_paying)
+        return;
+    const auto product = AlipayService::instance().productOf(*m_selectedPlan);
+    if (!product)
+        return;
+    m_paying = true;
+    emit changed();
+    [](QPointer<VipSubscribePageState> self, AlipayProduct product) -> QCoro::Task<> {
+        try {
+            // Completes once its result is on the stream; onPayResult takes it from there.
+            co_await AlipayService::instance().payWithApp(product);
+        } catch (...) {
+            const Error e = toError(std::current_exception());
+            if (!self)
+                co_return;
+            self->m_paying = false;
+            emit self->changed();
+            SnackBarCenter::instance().show(PaymentScreens::errorText(e.textForm(), QStringLiteral("支付失败，请稍后重试")),
+                                            SnackBarCenter::kRed, 3000, true);
+        }
+    }(this, *product);
+}
+
+void VipSubscribePageState::onPayResult(const IapResult &result)
+{
+    AuthService::instance().refreshUserInfo();
+    if (!m_paying)
+        return;
+    m_paying = false;
+    emit changed();
+    // Close this page and show the outcome in its place.
+    Navigator::instance().pop();
+    PaymentScreens::showResult(PaymentResultData::fromResult(result));
+}

@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantelo
+
+// The outcome of a payment and what was bought.
+Page {
+    id: page
+
+    property bool success: false
+    property string message
+    property string productTitle
+    property string productPrice
+    property string orderNo
+    property string productType
+
+    PaymentResultPageState {
+        id: pageState
+        success: page.success
+        message: page.message
+        productTitle: page.productTitle
+        productPrice: page.productPrice
+        orderNo: page.orderNo
+        productType: page.productType
+    }
+
+    background: Rectangle { color: "#F5F5F5" }
+
+    header: ToolBar {
+        implicitHeight: 56
+        background: Rectangle { color: "white" }
+        ToolButton {
+            id: backButton
+            Accessible.onPressAction: backButton.clicked()
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Icon { name: "close"; color: "#1A1A1A" }
+            Accessible.role: Accessible.Button
+            Accessible.name: "关闭支付结果"
+            onClicked: pageState.done()
+        }
+        Label {
+            anchors.centerIn: parent
+            text: "支付结果"
+            font.pixelSize: Theme.sp(18)
+            font.bold: true
+            color: "#1A1A1A"
+        }
+    }
+
+    component InfoRow: RowLayout {
+        id: row
+        property string label
+        property string value
+        property bool emphasised: false
+        Layout.fillWidth: true
+        Layout.topMargin: 14
+        spacing: 12
+        Text { text: row.label; font.pixelSize: Theme.sp(14); color: "#999999" }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignRight
+            text: row.value
+            font.pixelSize: Theme.sp(row.emphasised ? 20 : 14)
+            font.bold: row.emphasised
+            color: "#1A1A1A"
+            elide: Text.ElideMiddle
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: content.implicitHeight + 40
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: content
+            x: 16
+            y: 32
+            width: page.width - 32
+            spacing: 0
+
+            // Status header.
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 84
+                implicitHeight: 84
+                radius: 42
+                color: pageState.success ? "#4CD964" : "#FF3B30"
+                Icon { anchors.centerIn: parent; name: pageState.success ? "check" : "error_outline"; size: 52; color: "white" }
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 18
+                text: pageState.title
+                font.pixelSize: Theme.sp(22)
+                font.bold: true
+                color: "#1A1A1A"
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: content.width - 32
+                Layout.topMargin: 8
+                text: pageState.message
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: Theme.sp(14)
+                color: "#666666"
+            }
+
+            // Order card.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 28
+                implicitHeight: card.implicitHeight + 32
+                radius: 14
+                color: "white"
+                ColumnLayout {
+                    id: card
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 18
+                    anchors.topMargin: 4
+                    spacing: 0
+                    InfoRow { label: "商品"; value: pageState.productTitle }
+                    InfoRow { label: "金额"; value: pageState.amountText; emphasised: true }
+                    InfoRow { label: "类型"; value: pageState.typeLabel }
+                    InfoRow { visible: pageState.showOrderNo; label: "订单号"; value: pageState.orderNo }
+                }
+            }
+
+            PayFilledButton {
+                Layout.fillWidth: true
+                Layout.topMargin: 32
+                text: "查看充值记录"
+                fill: "#6366F1"
+                onClicked: pageState.viewRechargeRecords()
+            }
+            PayOutlinedButton {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                implicitHeight: 50
+                text: "完成"
+                Accessible.name: "完成，关闭支付结果"
+                onClicked: pageState.done()
+            }
+        }
+    }
+}
