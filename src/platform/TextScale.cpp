@@ -25,6 +25,8 @@ TextScale::TextScale(QObject *parent) : QObject(parent)
 qreal TextScale::factorFor(const QFont &application, const QFont &system, qreal extra)
 {
     const bool points = application.pointSizeF() > 0 && system.pointSizeF() > 0;
+    if (!points && (application.pixelSize() <= 0 || system.pixelSize() <= 0))
+        return std::clamp(extra, 0.75, 2.0); // one in points, one in pixels: no common measure
     const qreal app = sizeOf(application, points);
     const qreal sys = sizeOf(system, points);
     const qreal ratio = app > 0 && sys > 0 ? app / sys : 1.0;

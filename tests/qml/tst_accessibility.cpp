@@ -17,10 +17,13 @@
 #include "LoginScreenState.h"
 #include "ProfileScreenState.h"
 #include "TestSupport.h"
+#include "TextScale.h"
 
 #include <QAccessible>
 #include <QMetaMethod>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlProperty>
@@ -748,6 +751,59 @@ private slots:
         QCOMPARE(calendar->dayTitle(), before);
         QTest::keyClick(app.window, Qt::Key_Down);
         QVERIFY(calendar->dayTitle() != before);
+    }
+
+    // Text grows with the application font against the system's, times the
+    // setting, within what a phone screen can hold.
+    void textScaleFollowsTheApplicationFont_data()
+    {
+        QTest::addColumn<qreal>("appPoints");
+        QTest::addColumn<int>("appPixels");
+        QTest::addColumn<qreal>("systemPoints");
+        QTest::addColumn<int>("systemPixels");
+        QTest::addColumn<qreal>("setting");
+        QTest::addColumn<qreal>("factor");
+        QTest::newRow("the system's size") << 10.0 << -1 << 10.0 << -1 << 1.0 << 1.0;
+        QTest::newRow("30 % larger") << 13.0 << -1 << 10.0 << -1 << 1.0 << 1.3;
+        QTest::newRow("sizes in pixels") << -1.0 << 26 << -1.0 << 20 << 1.0 << 1.3;
+        QTest::newRow("points against pixels: no basis") << 13.0 << -1 << -1.0 << 20 << 1.0 << 1.0;
+        QTest::newRow("the setting multiplies") << 10.0 << -1 << 10.0 << -1 << 1.5 << 1.5;
+        QTest::newRow("at most twice") << 40.0 << -1 << 10.0 << -1 << 1.0 << 2.0;
+        QTest::newRow("at least three quarters") << 5.0 << -1 << 10.0 << -1 << 1.0 << 0.75;
+    }
+    void textScaleFollowsTheApplicationFont()
+    {
+        QFETCH(qreal, appPoints);
+        QFETCH(int, appPixels);
+        QFETCH(qreal, systemPoints);
+        QFETCH(int, systemPixels);
+        QFETCH(qreal, setting);
+        QFETCH(qreal, factor);
+        auto font = [](qreal points, int pixels) {
+            QFont f;
+            if (points > 0)
+                f.setPointSizeF(points);
+            else
+                f.setPixelSize(pixels);
+            return f;
+        };
+        QCOMPARE(TextScale::factorFor(font(appPoints, appPixels), font(systemPoints, systemPixels), setting), factor);
+    }
+
+    // Enlarging the application font while the app runs scales the text at once.
+    void textScaleFollowsFontChanges()
+    {
+        const QFont before = QGuiApplication::font();
+        TextScale scale;
+        QSignalSpy changed(&scale, &TextScale::factorChanged);
+        const qreal start = scale.factor();
+        QFont larger = before;
+        larger.setPointSizeF(QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF() * 1.3);
+        QGuiApplication::setFont(larger);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(scale.factor(), 1.3);
+        QVERIFY(start != scale.factor());
+        QGuiApplication::setFont(before);
     }
 };
 

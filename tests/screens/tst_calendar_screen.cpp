@@ -145,6 +145,12 @@ private slots:
         QTest::newRow("swipe keeps the selection") << jan31 << QStringList{"swipe:-1"} << QDate(2025, 12, 1) << jan31;
         QTest::newRow("no swipe past 2100") << jan31 << QStringList{"year:2100", "month:12", "swipe:1"} << QDate(2100, 12, 1) << QDate(2100, 12, 31);
         QTest::newRow("today after moving away") << jan31 << QStringList{"year:1990", "month:7", "tap:4", "today"} << jan31 << jan31;
+        // The arrow keys on the grid: by day and by week, into the next or previous month.
+        QTest::newRow("Right: the next day") << QDate(2026, 12, 16) << QStringList{"key:1"} << QDate(2026, 12, 17) << QDate(2026, 12, 17);
+        QTest::newRow("Down on 31 December: 7 January shown") << QDate(2026, 12, 31) << QStringList{"key:7"} << QDate(2027, 1, 1) << QDate(2027, 1, 7);
+        QTest::newRow("Up on 3 March: 24 February shown") << QDate(2026, 3, 3) << QStringList{"key:-7"} << QDate(2026, 2, 1) << QDate(2026, 2, 24);
+        QTest::newRow("keys after a swipe start on the month shown") << QDate(2026, 12, 16) << QStringList{"swipe:1", "key:1"} << QDate(2027, 1, 1) << QDate(2027, 1, 1);
+        QTest::newRow("no key past 31 December 2100") << jan31 << QStringList{"year:2100", "month:12", "key:1"} << QDate(2100, 12, 1) << QDate(2100, 12, 31);
     }
     void monthChanges()
     {
@@ -174,6 +180,8 @@ private slots:
                 state.onDaySelected(n);
             else if (verb == QLatin1String("today"))
                 state.goToToday();
+            else if (verb == QLatin1String("key"))
+                state.moveSelection(n);
         }
         QCOMPARE(state.focusedDay(), focus);
         QCOMPARE(state.selectedDay(), selection);
