@@ -106,7 +106,13 @@ void collect(QAccessibleInterface *iface, QSet<QObject *> &out, int depth = 0)
 // Accessible.onPressAction handler (and on a check box sets "checked").
 struct SignalProbe : QObject
 {
-    using QObject::isSignalConnected;
+    // isSignalConnected is protected: reached through a pointer to member,
+    // which needs no cast of the object.
+    static bool connected(const QObject *object, const QMetaMethod &signal)
+    {
+        const auto isConnected = &SignalProbe::isSignalConnected;
+        return (object->*isConnected)(signal);
+    }
 };
 bool pressReachesTheControl(QQuickItem *item, QAccessibleInterface *iface)
 {
@@ -124,7 +130,7 @@ bool pressReachesTheControl(QQuickItem *item, QAccessibleInterface *iface)
     for (QObject *o : item->children()) {
         if (isA(o, "QQuickAccessibleAttached")) {
             const QMetaMethod press = o->metaObject()->method(o->metaObject()->indexOfSignal("pressAction()"));
-            return static_cast<SignalProbe *>(o)->isSignalConnected(press);
+            return SignalProbe::connected(o, press);
         }
     }
     return false;

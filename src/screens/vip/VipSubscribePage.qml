@@ -151,7 +151,9 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 6
-                            RowLayout {
+                            // Name and badge; with large text the badge goes under the name.
+                            Flow {
+                                Layout.fillWidth: true
                                 spacing: 8
                                 Text {
                                     text: card.modelData.name
@@ -178,7 +180,7 @@ Page {
                                 text: card.modelData.validity
                                 font.pixelSize: Theme.sp(13)
                                 color: "#888888"
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                             }
                         }
                         ColumnLayout {

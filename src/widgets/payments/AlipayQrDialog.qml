@@ -166,11 +166,13 @@ Popup {
                 color: "#1A1A1A"
             }
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
                 Layout.topMargin: 6
                 text: "请打开「支付宝」App 扫一扫完成支付"
                 font.pixelSize: Theme.sp(13)
                 color: "#666666"
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap // large text takes two lines
             }
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
