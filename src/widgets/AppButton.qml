@@ -16,6 +16,10 @@ Button {
     Accessible.role: Accessible.Button
     Accessible.name: control.text
     Accessible.onPressAction: control.clicked()
+    // Qt 6.4 reports no disabled state to screen readers (and QML cannot
+    // set one): the description says it.
+    property string stateDescription: control.enabled ? "" : "暂不可用"
+    Accessible.description: control.stateDescription
     // Space presses a button; Enter does too on the desktop, so that Enter on
     // a focused button never reaches the form around it.
     Keys.onReturnPressed: control.clicked()

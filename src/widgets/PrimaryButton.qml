@@ -11,7 +11,7 @@ AppButton {
     property color fill: Theme.blue
 
     implicitHeight: 50
-    Accessible.description: button.busy ? "正在处理，请稍候" : ""
+    stateDescription: button.busy ? "正在处理，请稍候" : button.enabled ? "" : "暂不可用"
     font.pixelSize: Theme.sp(16)
     font.bold: true
     contentItem: Item {

@@ -520,6 +520,13 @@ private slots:
             form->addReminderConfig();
         }
         QTest::qWait(300);
+        QAccessible::setActive(true);
+        if (login) { // 登 录 waits for the box, and says so
+            auto *button = app.byAccessibleName(QStringLiteral("登 录"));
+            QVERIFY(button);
+            // Qt 6.4 sends no disabled state; the description carries it.
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description), QStringLiteral("暂不可用"));
+        }
         const QString before = calendar ? calendar->dayTitle() : QString();
         QQuickItem *item = app.byAccessibleName(control);
         QVERIFY2(item, qPrintable(control));
@@ -538,6 +545,7 @@ private slots:
             QVERIFY(iface->state().checked);
             auto *button = app.byAccessibleName(QStringLiteral("登 录"));
             QVERIFY(button && button->isEnabled());
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description), QString());
         } else if (control == QStringLiteral("立即注册新账号")) {
             QCOMPARE(app.env.navigator.routes().constLast(), QStringLiteral("/register"));
         } else if (control == QStringLiteral("显示密码")) {
