@@ -233,7 +233,13 @@ struct App
     QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
 
-    ~App() { AlipayService::setInstance(nullptr); }
+    ~App()
+    {
+        // The answers to what the screens last asked for arrive before the
+        // session service they resume in goes.
+        QTest::qWait(300);
+        AlipayService::setInstance(nullptr);
+    }
     explicit App(const QString &route)
     {
         AlipayService::setInstance(&payments);
