@@ -83,11 +83,7 @@ private slots:
         });
 
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/")}});
-        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
-        QVERIFY(!engine.rootObjects().isEmpty());
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        auto *window = loadMainWindow(engine, QStringLiteral("/"));
         QVERIFY(window);
         QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/event/getActive/page")) >= 1; }));
         QTest::qWait(100);
@@ -200,10 +196,7 @@ private slots:
         });
 
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/")}});
-        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        auto *window = loadMainWindow(engine, QStringLiteral("/"));
         QVERIFY(window);
         HomeScreenState *home = nullptr;
         QVERIFY(waitFor([&] { return (home = findObject<HomeScreenState>(window->contentItem())) != nullptr; }));
@@ -271,10 +264,7 @@ private slots:
                       [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"content", Json::array({eventJson(1)})}}); });
 
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/login")}});
-        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        auto *window = loadMainWindow(engine, QStringLiteral("/login"));
         QVERIFY(window);
         LoginScreenState *login = nullptr;
         QVERIFY(waitFor([&] { return (login = findObject<LoginScreenState>(window->contentItem())) != nullptr; }));
@@ -316,10 +306,7 @@ private slots:
         });
 
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/login")}});
-        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        auto *window = loadMainWindow(engine, QStringLiteral("/login"));
         QVERIFY(window);
         QTest::qWait(50);
 
@@ -364,10 +351,7 @@ private slots:
         });
 
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/")}});
-        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        auto *window = loadMainWindow(engine, QStringLiteral("/"));
         QVERIFY(window);
         QQuickItem *root = window->contentItem();
 
@@ -439,10 +423,7 @@ private slots:
                       [](const RecordedRequest &) { return ScriptedReply::json(200, Json::array({Json{{"id", 1}, {"username", "bob"}}})); });
 
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("initialRoute"), QStringLiteral("/")}});
-        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        auto *window = loadMainWindow(engine, QStringLiteral("/"));
         QVERIFY(window);
         QVERIFY(waitFor([&] { return hasObject<HomeScreenState>(window->contentItem()); }));
         findObject<HomeScreenState>(window->contentItem())->onItemTapped(1);

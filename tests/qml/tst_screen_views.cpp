@@ -53,10 +53,7 @@ struct App
         env.server.on(QStringLiteral("GET"), kPage, [](const RecordedRequest &) {
             return ScriptedReply::json(200, Json{{"content", Json::array({eventJson(1), eventJson(2)})}, {"hasNext", false}});
         });
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("initialRoute"), route}});
-        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        window = loadMainWindow(engine, route);
     }
 
     QObject *byName(const QString &name) const

@@ -170,6 +170,14 @@ bool waitFor(const std::function<bool()> &predicate, int timeoutMs)
     return true;
 }
 
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QString &initialRoute)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.setInitialProperties({{QStringLiteral("initialRoute"), initialRoute}});
+    engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+    return qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+}
+
 QObject *findInItems(QQuickItem *root, const std::function<bool(QObject *)> &match)
 {
     for (QObject *o : root->children()) {

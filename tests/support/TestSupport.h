@@ -10,7 +10,9 @@
 #include "ScriptedServer.h"
 #include "SecretStore.h"
 
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -111,6 +113,10 @@ QString failureOf(QCoro::Task<T> task)
     }
     return QStringLiteral("no failure");
 }
+
+// Loads the app's main QML into the engine, starting at the given route;
+// the window, or null when the QML did not load.
+QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QString &initialRoute);
 
 // The first object of the item tree under root (screens pushed on the stack
 // included, with the objects they own) that matches.
