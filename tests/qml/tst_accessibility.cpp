@@ -299,13 +299,24 @@ struct App
             return ScriptedReply::json(200, Json{{"paid", false}, {"status", "WAIT_BUYER_PAY"}});
         });
 
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({{QStringLiteral("initialRoute"), route}});
-        engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        window = loadMainWindow(engine, route);
     }
 
     QQuickItem *root() const { return window->contentItem(); }
+    // Keys go to the active window only.
+    bool activate()
+    {
+        if (!window)
+            return false;
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window);
+    }
+    // The event list once its first page has loaded; null when it never did.
+    ListScreenState *loadedList()
+    {
+        ListScreenState *list = wait<ListScreenState>();
+        return list && waitFor([&] { return !list->loading(); }) ? list : nullptr;
+    }
     template<typename T>
     T *wait()
     {
@@ -394,8 +405,8 @@ private slots:
         } else if (screen == QLatin1String("forgot password")) {
             app.open(QStringLiteral("ForgotPassword"));
         } else if (screen.startsWith(QLatin1String("list"))) {
-            ListScreenState *list = app.wait<ListScreenState>();
-            QVERIFY(waitFor([&] { return !list->loading(); }));
+            ListScreenState *list = app.loadedList();
+            QVERIFY(list);
             if (screen.endsWith(QLatin1String("dialog")))
                 list->requestDelete(1);
         } else if (screen == QLatin1String("tutorials")) {
@@ -513,8 +524,7 @@ private slots:
         if (screen == QLatin1String("login")) {
             QVERIFY(login = app.wait<LoginScreenState>());
         } else if (screen == QLatin1String("home")) {
-            QVERIFY(list = app.wait<ListScreenState>());
-            QVERIFY(waitFor([&] { return !list->loading(); }));
+            QVERIFY(list = app.loadedList());
         } else if (screen == QLatin1String("calendar")) {
             app.home()->onItemTapped(2);
             QVERIFY(calendar = app.wait<CalendarScreenState>());
@@ -601,9 +611,7 @@ private slots:
         QFETCH(QString, route);
         QFETCH(QStringList, names);
         App app(QStringLiteral("/login"));
-        QVERIFY(app.window);
-        app.window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(app.window));
+        QVERIFY(app.activate());
         if (route != QLatin1String("/login"))
             app.open(route);
         // With the boxes ticked, every button can be reached.
@@ -644,9 +652,7 @@ private slots:
         App app(QStringLiteral("/login"));
         app.env.server.enqueue(QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
                                ScriptedReply::json(401, Json{{"message", "用户名或密码错误"}}));
-        QVERIFY(app.window);
-        app.window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(app.window));
+        QVERIFY(app.activate());
         QVERIFY(app.wait<LoginScreenState>());
         QTest::qWait(100);
         QTest::keyClick(app.window, Qt::Key_Tab);
@@ -673,9 +679,7 @@ private slots:
         App app(QStringLiteral("/"));
         app.env.server.on(QStringLiteral("POST"), QStringLiteral("/api/event/create"),
                           [](const RecordedRequest &) { return ScriptedReply::json(200, eventJson(9)); });
-        QVERIFY(app.window);
-        app.window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(app.window));
+        QVERIFY(app.activate());
         app.open(QStringLiteral("AddEvent"));
         QVERIFY(app.wait<EventFormState>());
         QTest::qWait(100);
@@ -697,23 +701,19 @@ private slots:
     void escapeGoesBackOneStep()
     {
         App app(QStringLiteral("/"));
-        QVERIFY(app.window);
-        app.window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(app.window));
-        ListScreenState *list = app.wait<ListScreenState>();
-        QVERIFY(list && waitFor([&] { return !list->loading(); }));
+        QVERIFY(app.activate());
+        ListScreenState *list = app.loadedList();
+        QVERIFY(list);
         app.open(QStringLiteral("Feedback"), {{QStringLiteral("title"), QStringLiteral("我要反馈")}});
         QCOMPARE(app.env.navigator.depth(), 2);
         QTest::keyClick(app.window, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return app.env.navigator.depth() == 1; }));
         QTest::qWait(400);
         list->requestDelete(1);
-        QQuickItem *dialog = app.byName(QStringLiteral("deleteDialog"));
         QTest::qWait(300);
         QTest::keyClick(app.window, Qt::Key_Escape);
         QTest::qWait(300);
         QVERIFY(!findInItems(app.root(), [](QObject *o) { return o->objectName() == QLatin1String("deleteDialog") && o->property("visible").toBool(); }));
-        Q_UNUSED(dialog);
         QTest::keyClick(app.window, Qt::Key_Escape);
         QTest::qWait(200);
         QCOMPARE(app.env.navigator.depth(), 1);
@@ -724,11 +724,9 @@ private slots:
     void arrowKeysMoveThroughListsAndGrids()
     {
         App app(QStringLiteral("/"));
-        QVERIFY(app.window);
-        app.window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(app.window));
-        ListScreenState *list = app.wait<ListScreenState>();
-        QVERIFY(list && waitFor([&] { return !list->loading(); }));
+        QVERIFY(app.activate());
+        ListScreenState *list = app.loadedList();
+        QVERIFY(list);
         QTest::qWait(200);
 
         // The list: Down to the first card, Down again, Enter opens that event.
