@@ -262,16 +262,13 @@ DevResponse deleteAccount(DevContext &c, const DevRequest &r)
 
 void addAccountRoutes(HttpServer &http, DevContext &c)
 {
-    auto bind = [&c](DevResponse (*fn)(DevContext &, const DevRequest &)) {
-        return [&c, fn](const DevRequest &r) { return fn(c, r); };
-    };
-    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), bind(login));
-    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/send-sms"), bind(sendSms));
-    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/register-with-sms"), bind(registerWithSms));
-    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/reset-password"), bind(resetPassword));
-    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/refresh"), bind(refresh));
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), bind(me));
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/user/findByUsername"), bind(findByUsername));
-    http.route(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"), bind(updateProfile));
-    http.route(QStringLiteral("DELETE"), QStringLiteral("/api/auth/account"), bind(deleteAccount));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), withContext(c, login));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/send-sms"), withContext(c, sendSms));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/register-with-sms"), withContext(c, registerWithSms));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/reset-password"), withContext(c, resetPassword));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/auth/refresh"), withContext(c, refresh));
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), withContext(c, me));
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/user/findByUsername"), withContext(c, findByUsername));
+    http.route(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"), withContext(c, updateProfile));
+    http.route(QStringLiteral("DELETE"), QStringLiteral("/api/auth/account"), withContext(c, deleteAccount));
 }

@@ -1,8 +1,15 @@
 #pragma once
 
 // The areas of the API, one file each, over the shared HTTP layer and store.
+#include "HttpServer.h"
+
 class DevContext;
-class HttpServer;
+
+// A route handler of the form fn(context, request), bound to the context.
+inline HttpServer::Handler withContext(DevContext &c, DevResponse (*fn)(DevContext &, const DevRequest &))
+{
+    return [&c, fn](const DevRequest &r) { return fn(c, r); };
+}
 
 void addAccountRoutes(HttpServer &http, DevContext &c);   // AccountRoutes.cpp: sign-in, codes, tokens, profile
 void addEventRoutes(HttpServer &http, DevContext &c);     // EventRoutes.cpp: events and calendar

@@ -393,14 +393,11 @@ Json eventJson(const DevContext &c, const Json &stored, qint64 id)
 
 void addEventRoutes(HttpServer &http, DevContext &c)
 {
-    auto bind = [&c](DevResponse (*fn)(DevContext &, const DevRequest &)) {
-        return [&c, fn](const DevRequest &r) { return fn(c, r); };
-    };
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"), bind(eventPage));
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/get/([0-9]+)"), bind(getEvent));
-    http.route(QStringLiteral("POST"), QStringLiteral("/api/event/create"), bind(createEvent));
-    http.route(QStringLiteral("PUT"), QStringLiteral("/api/event/update/([0-9]+)"), bind(updateEvent));
-    http.route(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/([0-9]+)"), bind(deleteEvent));
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/days"), bind(calendarDays));
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/events"), bind(calendarEvents));
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"), withContext(c, eventPage));
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/get/([0-9]+)"), withContext(c, getEvent));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/event/create"), withContext(c, createEvent));
+    http.route(QStringLiteral("PUT"), QStringLiteral("/api/event/update/([0-9]+)"), withContext(c, updateEvent));
+    http.route(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/([0-9]+)"), withContext(c, deleteEvent));
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/days"), withContext(c, calendarDays));
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/events"), withContext(c, calendarEvents));
 }

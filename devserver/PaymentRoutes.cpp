@@ -175,9 +175,9 @@ bool payOrder(DevContext &c, const QString &orderNo)
 
 void addPaymentRoutes(HttpServer &http, DevContext &c)
 {
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/alipay/products"), [&c](const DevRequest &r) { return products(c, r); });
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/alipay/products"), withContext(c, products));
     http.route(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/app-create"), [&c](const DevRequest &r) { return createOrder(c, r, false); });
     http.route(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/qr-create"), [&c](const DevRequest &r) { return createOrder(c, r, true); });
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status"), [&c](const DevRequest &r) { return orderStatus(c, r); });
-    http.route(QStringLiteral("POST"), QStringLiteral("/admin/orders/([A-Za-z0-9]+)/pay"), [&c](const DevRequest &r) { return adminPay(c, r); });
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status"), withContext(c, orderStatus));
+    http.route(QStringLiteral("POST"), QStringLiteral("/admin/orders/([A-Za-z0-9]+)/pay"), withContext(c, adminPay));
 }

@@ -111,7 +111,7 @@ void addRecordRoutes(HttpServer &http, DevContext &c)
 {
     http.route(QStringLiteral("GET"), QStringLiteral("/api/usage/sms"), [&c](const DevRequest &r) { return usage(c, r, QStringLiteral("SMS")); });
     http.route(QStringLiteral("GET"), QStringLiteral("/api/usage/voice"), [&c](const DevRequest &r) { return usage(c, r, QStringLiteral("VOICE")); });
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/iap/records"), [&c](const DevRequest &r) { return rechargeRecords(c, r); });
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/user/getAll"), [&c](const DevRequest &r) { return allUsers(c, r); });
-    http.route(QStringLiteral("POST"), QStringLiteral("/api/feedback"), [&c](const DevRequest &r) { return feedback(c, r); });
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/iap/records"), withContext(c, rechargeRecords));
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/user/getAll"), withContext(c, allUsers));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/feedback"), withContext(c, feedback));
 }

@@ -203,5 +203,5 @@ DevResponse reminderRecords(DevContext &c, const DevRequest &r)
 
 void addReminderRoutes(HttpServer &http, DevContext &c)
 {
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/([0-9]+)/reminder-records"), [&c](const DevRequest &r) { return reminderRecords(c, r); });
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/([0-9]+)/reminder-records"), withContext(c, reminderRecords));
 }
