@@ -3,7 +3,8 @@
 // Shared set-up of the libFuzzer targets: a fixed "now", UTC as the local
 // zone (so a local date-time reads back as written), the app's debug log
 // off (it would cost more than the reading itself), and a check that stops
-// the run on the first broken invariant.
+// the run on the first broken invariant. Each target is one source file
+// that includes this header once.
 
 #include "Clock.h"
 #include "Error.h"
@@ -40,6 +41,23 @@ inline void fuzzInit()
     QLoggingCategory::setFilterRules(QStringLiteral("vantelo.*=false"));
     static FixedClock clock;
     Clock::setInstance(&clock);
+}
+
+// libFuzzer calls this once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzInit();
+    return 0;
+}
+
+// Runs one reading; a refusal with the app's own error is an expected outcome.
+template<typename F>
+void fuzzAttempt(F &&read)
+{
+    try {
+        read();
+    } catch (const Error &) {
+    }
 }
 
 inline QString fuzzText(const uint8_t *data, size_t size)

@@ -5,12 +5,6 @@
 #include "FuzzSupport.h"
 #include "LunarCalendar.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzzInit();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const auto json = fuzzJson(data, size);

@@ -2,12 +2,6 @@
 #include "FuzzSupport.h"
 #include "LogMask.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzzInit();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = fuzzText(data, size);
