@@ -4,7 +4,7 @@
 #include "DevContext.h"
 #include "DevEvents.h"
 #include "DevRoutes.h"
-#include "Recurrence.h"
+#include "DevRecurrence.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -358,7 +358,8 @@ Json eventJson(const DevContext &c, const Json &stored, qint64 id)
     }
     e["tag"] = "";
     const QDate today = QDateTime::fromSecsSinceEpoch(c.now()).date();
-    const auto next = recurrence::nextOccurrence(stored, today);
+    const auto rule = recurrence::ruleOf(stored, today);
+    const auto next = rule ? Recurrence::nextOccurrence(*rule, today) : std::nullopt;
     Json configs = Json::array();
     QStringList summary;
     for (const Json &rule : stored.value("reminderConfigs", Json::array())) {
@@ -375,9 +376,9 @@ Json eventJson(const DevContext &c, const Json &stored, qint64 id)
     e["reminderConfigs"] = configs;
     e["customDataList"] = stored.value("customDataList", Json::array());
     e["reminder"] = ss(summary.join(QStringLiteral("；")));
+    if (rule)
+        e["daysDisplayText"] = ss(Recurrence::daysText(*rule, today));
     if (next) {
-        const qint64 days = today.daysTo(*next);
-        e["daysDisplayText"] = days == 0 ? std::string("就是今天") : ss(QStringLiteral("还有 %1 天").arg(days));
         QDate remindOn = *next;
         QString time = QStringLiteral("09:00");
         if (!configs.empty()) {
@@ -385,8 +386,6 @@ Json eventJson(const DevContext &c, const Json &stored, qint64 id)
             time = qs(configs[0].value("reminderTime", std::string("09:00")));
         }
         e["nextReminderDate"] = ss(remindOn.toString(Qt::ISODate) + QLatin1Char('T') + time + QStringLiteral(":00"));
-    } else if (const auto first = recurrence::firstDate(stored)) {
-        e["daysDisplayText"] = ss(QStringLiteral("已过去 %1 天").arg(first->daysTo(today)));
     }
     return e;
 }

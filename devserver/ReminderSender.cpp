@@ -3,7 +3,7 @@
 #include "DevContext.h"
 #include "DevEvents.h"
 #include "DevRoutes.h"
-#include "Recurrence.h"
+#include "DevRecurrence.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -52,10 +52,17 @@ std::optional<qint64> latestDue(const Json &event, const Json &rule, qint64 from
     const qint64 daysAhead = rule.value("reminderDays", qint64(0));
     if (!at.isValid())
         return std::nullopt;
-    const QDate first = QDateTime::fromSecsSinceEpoch(from).date();
-    for (QDate day = QDateTime::fromSecsSinceEpoch(until).date(); day >= first; day = day.addDays(-1)) {
-        const qint64 moment = QDateTime(day, at).toSecsSinceEpoch();
-        if (moment > from && moment <= until && recurrence::occursOn(event, day.addDays(daysAhead), true))
+    const QDate last = QDateTime::fromSecsSinceEpoch(until).date();
+    const auto dates = recurrence::ruleOf(event, last);
+    if (!dates)
+        return std::nullopt;
+    // The reminder of an occurrence falls daysAhead days before it: walk back
+    // from the last occurrence whose reminder day is not after `until`'s day.
+    for (auto day = Recurrence::lastOccurrence(*dates, last.addDays(daysAhead)); day; day = Recurrence::lastOccurrence(*dates, day->addDays(-1))) {
+        const qint64 moment = QDateTime(day->addDays(-daysAhead), at).toSecsSinceEpoch();
+        if (moment <= from)
+            return std::nullopt;
+        if (moment <= until)
             return moment;
     }
     return std::nullopt;

@@ -29,8 +29,8 @@ ApplicationWindow {
         "UsageRecords": "../screens/records/UsageRecordsScreen.qml",
         "RechargeRecords": "../screens/records/RechargeRecordsScreen.qml",
         // The purchase pages; the recharge sheet opens over the window (PaymentOverlays).
-        "VipSubscribe": "../screens/vip/VipSubscribePage.qml",
-        "PaymentResult": "../widgets/payments/PaymentResultPage.qml"
+        "VipSubscribe": "../screens/payments/VipSubscribePage.qml",
+        "PaymentResult": "../screens/payments/PaymentResultPage.qml"
     })
 
     function urlOf(route: string): url {

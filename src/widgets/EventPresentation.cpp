@@ -1,6 +1,8 @@
 #include "EventPresentation.h"
 
+#include "Clock.h"
 #include "Event.h"
+#include "Recurrence.h"
 
 namespace EventPresentation {
 
@@ -60,6 +62,11 @@ QString daysText(const Event &event)
 {
     if (event.daysDisplayText)
         return *event.daysDisplayText;
+    // Counted to the next occurrence, as the service's own text is: the days
+    // since the event's date are not days to go.
+    const QDate today = Clock::instance().now().toLocal().date();
+    if (const auto rule = Recurrence::ruleOf(Recurrence::fieldsOf(event), today.year()))
+        return Recurrence::daysText(*rule, today);
     return QStringLiteral("还有 %1 天").arg(event.elapsedDays);
 }
 

@@ -174,7 +174,9 @@ private slots:
         Json content = Json::array({eventJson(1, Json{{"category", 9}, {"repeatType", "WEEKLY"}, {"repeatInterval", 2},
                                                       {"status", "COMPLETED"}, {"description", "  "}, {"daysDisplayText", "已过去 9 天"}}),
                                     eventJson(2, Json{{"category", 2}, {"tag", "生日"}, {"repeatType", "DAILY"}, {"repeatInterval", 1},
-                                                      {"lunarMonth", 1}, {"lunarDay", 1}, {"description", " d "}})});
+                                                      {"lunarMonth", 1}, {"lunarDay", 1}, {"description", " d "}}),
+                                    // Without the service's text, the days to its next day, not since 1990.
+                                    eventJson(3, Json{{"solarYear", 1990}, {"solarMonth", 3}, {"solarDay", 5}, {"repeatType", "YEARLY"}})});
         f.env.server.enqueue(kGet, kPage, ScriptedReply::json(200, Json{{"content", content}, {"hasNext", false}}));
         ListScreenState state;
         QVERIFY(waitFor([&] { return !state.loading(); }));
@@ -191,7 +193,8 @@ private slots:
         QCOMPARE(at(2, E::ColorRole).value<QColor>(), QColor::fromRgba(0xFF27AE60));
         QCOMPARE(at(2, E::DateTextRole).toString(), QStringLiteral("农历 · 正月初一 "));
         QCOMPARE(at(2, E::DescriptionRole).toString(), QStringLiteral(" d "));
-        QCOMPARE(at(2, E::DaysTextRole).toString(), QStringLiteral("还有 9 天"));
+        QCOMPARE(at(2, E::DaysTextRole).toString(), QStringLiteral("就是今天"));
+        QCOMPARE(at(3, E::DaysTextRole).toString(), QStringLiteral("还有 360 天"));
     }
 
     void failedFurtherPageIsAskedAgain()
