@@ -122,6 +122,12 @@ void Throttle::clear(const QString &key)
     m_events.erase(key);
 }
 
+size_t Throttle::size()
+{
+    std::lock_guard lock(m_mutex);
+    return m_events.size();
+}
+
 // ---------------------------------------------------------------- context
 
 DevContext::DevContext(DevOptions o)

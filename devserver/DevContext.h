@@ -25,6 +25,8 @@ struct ThrottleLimits
     int codeChecksPerNumber = 10;        // registrations and resets with a code
     int codeChecksPerAddress = 30;
     int wrongTriesPerCode = 5;           // then the code is dead
+    qint64 loginDelayCap = 300;          // seconds: the longest wait between sign-in attempts of an account
+    int maxKeys = 10'000;                // keys kept at once
 };
 
 struct DevOptions
@@ -41,6 +43,10 @@ struct DevOptions
     HttpLimits http;
     ThrottleLimits throttle;
     std::function<void()> beforeKeyDerivation; // tests: hold a login inside key derivation
+    std::function<void()> beforeReminderPass;  // tests: hold the reminder sender
+    int maxEventsPerAccount = 2000;
+    int maxRulesPerEvent = 20;
+    qint64 refreshWindow = 30 * 86400;   // seconds after its expiry that a token can still be refreshed
 };
 
 // Counts of recent events per key, in a sliding window.
@@ -53,6 +59,7 @@ public:
     // Checks and counts in one step: false (and not counted) when the limit is reached.
     bool take(const QString &key, int limit, qint64 window, qint64 now);
     void clear(const QString &key);
+    size_t size();
 
 private:
     std::deque<qint64> &recent(const QString &key, qint64 window, qint64 now);

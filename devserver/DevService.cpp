@@ -32,10 +32,20 @@ DevService::DevService(Options options, QObject *parent)
     }
 }
 
+void DevService::setReminderInterval(std::chrono::milliseconds every)
+{
+    if (!m_reminderTimer) {
+        m_reminderTimer = new QTimer(this);
+        connect(m_reminderTimer, &QTimer::timeout, this, &DevService::remind);
+    }
+    m_reminderTimer->start(every);
+}
+
 void DevService::remind()
 {
     try {
-        sendDueReminders(m_context, m_context.now());
+        const qint64 until = m_context.now();
+        emit remindersChecked(until, sendDueReminders(m_context, until));
     } catch (const std::exception &e) {
         m_context.say(QStringLiteral("reminder sender failed: %1").arg(QString::fromUtf8(e.what())));
     }

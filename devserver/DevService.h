@@ -33,8 +33,15 @@ public:
     bool payOrder(const QString &orderNo);
     QString issueToken(qint64 userId);
     quint64 keyDerivations() const { return m_context.keyDerivations(); }
+    size_t throttleKeys() { return m_context.throttle.size(); }
+    // Runs the reminder sender every `every` from now on (tests: a short interval).
+    void setReminderInterval(std::chrono::milliseconds every);
     // Sends everything due up to the time that has not been sent yet; the records written.
     int sendRemindersUntil(qint64 secs);
+
+signals:
+    // After each pass of the timer: the time it sent up to and the records written.
+    void remindersChecked(qint64 until, int sent);
 
 private:
     void seedDemo();

@@ -24,6 +24,8 @@ struct HttpLimits
     int idleTimeoutMs = 5'000;       // waiting for a request on an open connection
     int writeTimeoutMs = 10'000;
     int keepAliveRequests = 100;
+    int connectionLifetimeMs = 120'000; // a connection starts no request after this
+    int listenBacklog = 128;
     qsizetype maxHeadBytes = 16 * 1024;
     qsizetype maxBodyBytes = 256 * 1024;
 };
