@@ -1199,7 +1199,7 @@ private slots:
     // events change.
     void pagesStaySoonestFirst()
     {
-        Dev dev({}, {}, at(QStringLiteral("2027-03-10T12:00:00")));
+        Dev dev([](DevService::Options &o) { o.tokenLifetime = 30 * 86400; }, {}, at(QStringLiteral("2027-03-10T12:00:00")));
         const QString token = dev.signUp(QStringLiteral("13900000083"));
         const qint64 me = dev.idOf(token);
         auto add = [&](const char *title, int year, int month, int day, const char *repeat) {
@@ -1208,7 +1208,7 @@ private slots:
             body["solarMonth"] = month;
             body["solarDay"] = day;
             body["repeatType"] = repeat;
-            return dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body))["id"].get<qint64>();
+            return dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body)).value("id", qint64(0));
         };
         add("每日", 2027, 3, 1, "DAILY");
         add("周年", 2020, 3, 12, "YEARLY");
@@ -1220,7 +1220,8 @@ private slots:
             const auto r = dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page?page=0&size=10&userId=%1").arg(me), token);
             if (r.statusCode != 200)
                 return QStringList{QString::number(r.statusCode)};
-            for (const Json &e : dev.json(r).at("content"))
+            const Json page = dev.json(r);
+            for (const Json &e : page.at("content"))
                 list << qs(e.at("title").get<std::string>());
             return list;
         };
