@@ -278,13 +278,13 @@ DevResponse updateProfile(DevContext &c, const DevRequest &r)
     if (mail.size() > 100 || !email.match(mail).hasMatch())
         return badRequest(QStringLiteral("请输入有效的邮箱地址"));
     return c.store.transaction([&](QSqlDatabase &db) -> DevResponse {
+        if (run(db, QStringLiteral("SELECT id FROM users WHERE (username = ? OR phone = ?) AND id <> ?"), {name, name, caller->user}).next())
+            return badRequest(QStringLiteral("用户名已被占用"));
         if (isMobile(name)) {
             QSqlQuery own = run(db, QStringLiteral("SELECT phone FROM users WHERE id = ?"), {caller->user});
             if (!own.next() || own.value(0).toString() != name)
                 return badRequest(kNumberAsName);
         }
-        if (run(db, QStringLiteral("SELECT id FROM users WHERE (username = ? OR phone = ?) AND id <> ?"), {name, name, caller->user}).next())
-            return badRequest(QStringLiteral("用户名已被占用"));
         run(db, QStringLiteral("UPDATE users SET username = ?, email = ?, updated_at = ? WHERE id = ?"), {name, mail, c.now(), caller->user});
         return DevResponse::ok(c.userJson(db, caller->user));
     });

@@ -10,7 +10,6 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <cstdio>
 #include <stdexcept>
@@ -170,7 +169,11 @@ DevContext::DevContext(DevOptions o)
     , now(options.clock ? options.clock : [] { return QDateTime::currentSecsSinceEpoch(); })
     , m_secret(loadSecret(options.dataDir))
 {
-    m_dummyHash = hashPassword(QUuid::createUuid().toString());
+    // Only its salt and rounds are used: an unknown account derives a key like a known
+    // one and never matches, so the start need not derive one.
+    m_dummyHash = QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                      .arg(options.passwordIterations)
+                      .arg(QString::fromLatin1(randomBytes(16).toBase64()), QString::fromLatin1(QByteArray(32, '\0').toBase64()));
 }
 
 void DevContext::say(const QString &line) const
@@ -332,4 +335,13 @@ std::optional<qint64> boundedNumber(const QString &text, qint64 max)
         return std::nullopt;
     const qint64 value = text.toLongLong();
     return value <= max ? std::optional(value) : std::nullopt;
+}
+
+PageRows pageRows(const QSqlDatabase &db, const QString &columns, const QString &from, const QVariantList &values, const QString &order,
+                  qint64 size, qint64 start)
+{
+    QSqlQuery count = run(db, QStringLiteral("SELECT COUNT(*)") + from, values);
+    const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
+    return {total, run(db, QStringLiteral("SELECT ") + columns + from + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?"),
+                       values + QVariantList{size, start})};
 }

@@ -141,3 +141,12 @@ QString text(const Json &obj, const char *key);
 std::optional<qint64> integer(const Json &obj, const char *key);
 // A non-negative decimal number no larger than max, or none.
 std::optional<qint64> boundedNumber(const QString &text, qint64 max);
+// One page of rows: the number of rows of `from` (a FROM … WHERE clause with
+// its values) and the `columns` of the page's rows in `order`.
+struct PageRows
+{
+    qint64 total = 0;
+    QSqlQuery rows;
+};
+PageRows pageRows(const QSqlDatabase &db, const QString &columns, const QString &from, const QVariantList &values, const QString &order,
+                  qint64 size, qint64 start);

@@ -60,6 +60,30 @@ const char *const kSchema[] = {
 };
 } // namespace
 
+void FairLock::lock()
+{
+    std::unique_lock lock(m_mutex);
+    const auto self = std::this_thread::get_id();
+    if (m_owner == self) {
+        ++m_depth;
+        return;
+    }
+    const quint64 ticket = m_next++;
+    m_turn.wait(lock, [&] { return m_serving == ticket; });
+    m_owner = self;
+    m_depth = 1;
+}
+
+void FairLock::unlock()
+{
+    std::lock_guard lock(m_mutex);
+    if (--m_depth > 0)
+        return;
+    m_owner = {};
+    ++m_serving;
+    m_turn.notify_all();
+}
+
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);

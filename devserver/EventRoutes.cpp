@@ -172,11 +172,9 @@ DevResponse eventPage(DevContext &c, const DevRequest &r)
         // Soonest first by the stored next days, kept up to date here; events
         // without a coming date last, newest first. Only the page's rows are read.
         eventindex::refreshNextDays(db, caller->user, today);
-        QSqlQuery count = run(db, QStringLiteral("SELECT COUNT(*)") + where, values);
-        const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
+        auto [total, q] = pageRows(db, QStringLiteral("id, data, created_at, updated_at"), where, values, QStringLiteral("next_day, id DESC"),
+                                   *size, start);
         Json content = Json::array();
-        QSqlQuery q = run(db, QStringLiteral("SELECT id, data, created_at, updated_at") + where + QStringLiteral(" ORDER BY next_day, id DESC LIMIT ? OFFSET ?"),
-                          values + QVariantList{*size, start});
         while (q.next()) {
             if (const auto e = storedRow(c, q, 1))
                 content.push_back(eventJson(c, *e, q.value(0).toLongLong()));

@@ -185,6 +185,18 @@ Json eventBody(const QString &title, int category = 1)
 
 qint64 at(const QString &localTime) { return QDateTime::fromString(localTime, Qt::ISODate).toSecsSinceEpoch(); }
 
+// A one-off event on the day with one reminder rule.
+Json oneOffEvent(const QString &title, const QDate &day, const Json &rule)
+{
+    Json body = eventBody(title);
+    body["solarYear"] = day.year();
+    body["solarMonth"] = day.month();
+    body["solarDay"] = day.day();
+    body["repeatType"] = "NONE";
+    body["reminderConfigs"] = Json::array({rule});
+    return body;
+}
+
 // The reminder dates of an event's records, oldest first.
 QStringList reminderDates(Dev &dev, const QString &token, qint64 eventId, QStringList *types = nullptr)
 {
@@ -950,7 +962,7 @@ private slots:
         QTest::newRow("register with another's number") << true << "13900000051" << 400 << numberAsName;
         QTest::newRow("register with nobody's number") << true << "13700000000" << 400 << numberAsName;
         QTest::newRow("register with one's own number") << true << "13900000052" << 200 << "用户注册成功";
-        QTest::newRow("rename to another's number") << false << "13900000051" << 400 << numberAsName;
+        QTest::newRow("rename to another's number") << false << "13900000051" << 400 << "用户名已被占用";
         QTest::newRow("rename to nobody's number") << false << "13700000000" << 400 << numberAsName;
         QTest::newRow("rename to one's own number") << false << "13900000052" << 200 << "";
         QTest::newRow("rename to another's name") << false << "alice" << 400 << "用户名已被占用";
@@ -1436,12 +1448,8 @@ private slots:
     {
         Dev dev({}, {}, at(QStringLiteral("2027-06-01T08:00:00")));
         const QString token = dev.signUp(QStringLiteral("13900000023"));
-        Json body = eventBody(QStringLiteral("体检"));
-        body["solarYear"] = 2027;
-        body["solarMonth"] = 6;
-        body["solarDay"] = 1;
-        body["repeatType"] = "NONE";
-        body["reminderConfigs"] = Json::array({Json{{"reminderDays", 0}, {"reminderTime", "09:00"}, {"reminderOrder", 1}, {"sendSms", 1}}});
+        const Json body = oneOffEvent(QStringLiteral("体检"), QDate(2027, 6, 1),
+                                      Json{{"reminderDays", 0}, {"reminderTime", "09:00"}, {"reminderOrder", 1}, {"sendSms", 1}});
         const qint64 id = dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body))["id"].get<qint64>();
         QSignalSpy checked(dev.service.get(), &DevService::remindersChecked);
         dev.service->setReminderInterval(std::chrono::milliseconds(1));
@@ -1467,12 +1475,8 @@ private slots:
     {
         Dev dev({}, {}, at(QStringLiteral("2027-06-01T08:00:00")));
         const QString token = dev.signUp(QStringLiteral("13900000022"));
-        Json body = eventBody(QStringLiteral("体检"));
-        body["solarYear"] = 2027;
-        body["solarMonth"] = 6;
-        body["solarDay"] = 3;
-        body["repeatType"] = "NONE";
-        body["reminderConfigs"] = Json::array({Json{{"reminderDays", 2}, {"reminderTime", "08:30"}, {"reminderOrder", 1}, {"sendSms", 1}}});
+        const Json body = oneOffEvent(QStringLiteral("体检"), QDate(2027, 6, 3),
+                                      Json{{"reminderDays", 2}, {"reminderTime", "08:30"}, {"reminderOrder", 1}, {"sendSms", 1}});
         const qint64 id = dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body))["id"].get<qint64>();
         QCOMPARE(dev.service->sendRemindersUntil(at(QStringLiteral("2027-06-01T08:30:00"))), 1);
         const Json list = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/%1/reminder-records").arg(id), token));

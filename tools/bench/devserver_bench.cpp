@@ -2,7 +2,8 @@
 // reminder rules each (the most an account may hold), asked over loopback the
 // way the app asks.
 //   build/tools/bench/vantelo_devserver_bench
-// Wall times: the work runs on the service's threads, not the benchmark's.
+// Wall time and the whole process's CPU time: the work runs on the service's
+// threads, and on a shared machine the wall time mostly measures the others.
 #include "DevService.h"
 
 #include <QCoreApplication>
@@ -29,29 +30,24 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// A keep-alive HTTP/1.1 client on a plain socket: one request at a time.
+// A keep-alive HTTP/1.1 client on a plain socket: one request at a time, a new
+// connection when the service ended the last one.
 class Client
 {
 public:
     explicit Client(quint16 port)
+        : m_port(port)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int yes = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
-            throw std::runtime_error("cannot connect");
     }
-    ~Client() { ::close(m_fd); }
+    ~Client() { disconnect(); }
     Client(const Client &) = delete;
     Client &operator=(const Client &) = delete;
 
     // The answer's body; throws unless the status is 200.
     std::string send(const std::string &method, const std::string &path, const std::string &token = {}, const std::string &body = {})
     {
+        if (m_fd < 0)
+            connect();
         std::string out = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: "
             + std::to_string(body.size()) + "\r\n";
         if (!token.empty())
@@ -73,12 +69,34 @@ public:
             fill();
         std::string answer = m_in.substr(end + 4, length);
         m_in.erase(0, end + 4 + length);
+        if (head.find("\r\nConnection: close") != std::string::npos)
+            disconnect();
         if (head.compare(0, 12, "HTTP/1.1 200") != 0)
             throw std::runtime_error(head + "\n" + answer);
         return answer;
     }
 
 private:
+    void connect()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(m_port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int yes = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+            throw std::runtime_error("cannot connect");
+    }
+    void disconnect()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_in.clear();
+    }
+
     void fill()
     {
         char buf[65536];
@@ -87,6 +105,7 @@ private:
             throw std::runtime_error("connection closed");
         m_in.append(buf, size_t(n));
     }
+    const quint16 m_port;
     int m_fd = -1;
     std::string m_in;
 };
@@ -187,31 +206,40 @@ struct BigAccount
     }
 };
 
+std::unique_ptr<BigAccount> g_account; // ends before the application object
+
 BigAccount &account()
 {
-    static BigAccount big;
-    return big;
+    if (!g_account)
+        g_account = std::make_unique<BigAccount>();
+    return *g_account;
 }
 
-void BM_EventPage(benchmark::State &state)
+// One answer asked again and again: `path` after the account's page path when it starts with '&'.
+void BM_Get(benchmark::State &state, const std::string &path)
 {
     BigAccount &a = account();
     Client client(a.running->service->port());
-    const std::string path = a.path + "&page=" + std::to_string(state.range(0));
+    const std::string target = path[0] == '&' ? a.path + path : path;
     for (auto _ : state)
-        benchmark::DoNotOptimize(client.send("GET", path, a.token));
+        benchmark::DoNotOptimize(client.send("GET", target, a.token));
 }
-BENCHMARK(BM_EventPage)->Arg(0)->Arg(100)->Arg(199)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_EventPageSearched(benchmark::State &state)
-{
-    BigAccount &a = account();
-    Client client(a.running->service->port());
-    const std::string path = a.path + "&page=0&search=%E4%BA%8B%E4%BB%B6%2012&category=3";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(client.send("GET", path, a.token));
-}
-BENCHMARK(BM_EventPageSearched)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Get, first_page, std::string("&page=0"))->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_Get, page_100, std::string("&page=100"))->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_Get, last_page, std::string("&page=199"))->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_Get, searched_page, std::string("&page=0&search=%E4%BA%8B%E4%BB%B6%2012&category=3"))
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Get, calendar_month, std::string("/api/event/calendar/days?year=2027&month=3&showDailyData=true"))
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+// Every event of the day, unpaged as the contract has it: a few hundred here.
+BENCHMARK_CAPTURE(BM_Get, calendar_day, std::string("/api/event/calendar/events?year=2027&month=3&day=12&showDailyData=true"))
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The first page of a new day: the next days that have passed are worked out again.
 void BM_EventPageOnANewDay(benchmark::State &state)
@@ -225,25 +253,7 @@ void BM_EventPageOnANewDay(benchmark::State &state)
     }
     a.running->clock = before;
 }
-BENCHMARK(BM_EventPageOnANewDay)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CalendarMonth(benchmark::State &state)
-{
-    BigAccount &a = account();
-    Client client(a.running->service->port());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(client.send("GET", "/api/event/calendar/days?year=2027&month=3&showDailyData=true", a.token));
-}
-BENCHMARK(BM_CalendarMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CalendarDay(benchmark::State &state)
-{
-    BigAccount &a = account();
-    Client client(a.running->service->port());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(client.send("GET", "/api/event/calendar/events?year=2027&month=3&day=12&showDailyData=true", a.token));
-}
-BENCHMARK(BM_CalendarDay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EventPageOnANewDay)->Iterations(30)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Pages asked one after another on another connection while `work` runs; the longest one.
 template <typename F>
@@ -285,10 +295,10 @@ void reminderPass(benchmark::State &state, qint64 step)
 }
 
 void BM_ReminderPassOfAMinute(benchmark::State &state) { reminderPass(state, 60); }
-BENCHMARK(BM_ReminderPassOfAMinute)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReminderPassOfAMinute)->Iterations(60)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ReminderPassOfADay(benchmark::State &state) { reminderPass(state, 86400); }
-BENCHMARK(BM_ReminderPassOfADay)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReminderPassOfADay)->Iterations(5)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // A start after 30 days down, on the data as it was right after the account was
 // made: until the port answers (listen_ms), the first page meanwhile
@@ -318,7 +328,7 @@ void BM_StartAfter30DaysDown(benchmark::State &state)
     state.counters["first_page_ms"] = pageMs / n;
     state.counters["catch_up_ms"] = catchUpMs / n;
 }
-BENCHMARK(BM_StartAfter30DaysDown)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartAfter30DaysDown)->Iterations(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 } // namespace
 
 int main(int argc, char **argv)
@@ -326,5 +336,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    g_account.reset();
     return 0;
 }
