@@ -159,6 +159,24 @@ int listenBacklog(quint16 port)
     return -1;
 }
 
+// Holds each key derivation while `hold` is set, until the test releases it.
+struct HeldDerivations
+{
+    QSemaphore entered, release;
+    std::atomic<bool> hold = false;
+    std::function<void(DevService::Options &)> options()
+    {
+        return [this](DevService::Options &o) {
+            o.beforeKeyDerivation = [this] {
+                if (hold) {
+                    entered.release();
+                    release.tryAcquire(1, 10000);
+                }
+            };
+        };
+    }
+};
+
 // The status codes of the answers in what a connection received, in order.
 QStringList statusesIn(const QByteArray &received)
 {
@@ -603,24 +621,16 @@ private slots:
 
     void aLoginDoesNotStallOthers()
     {
-        QSemaphore entered, release;
-        std::atomic<bool> hold = false;
-        Dev dev([&](DevService::Options &o) {
-            o.beforeKeyDerivation = [&] {
-                if (hold) {
-                    entered.release();
-                    release.tryAcquire(1, 10000);
-                }
-            };
-        });
-        hold = true;
+        HeldDerivations held;
+        Dev dev(held.options());
+        held.hold = true;
         RawClient slow(dev.service->port());
         const QByteArray body = R"({"username":"13800138000","password":"demo1234"})";
         slow.write("POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: "
                    + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        QVERIFY(entered.tryAcquire(1, 5000)); // the login is inside key derivation now
+        QVERIFY(held.entered.tryAcquire(1, 5000)); // the login is inside key derivation now
         QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index?id=1")).statusCode, 200);
-        release.release();
+        held.release.release();
         QVERIFY(slow.answer().startsWith("HTTP/1.1 200"));
     }
 
@@ -1047,28 +1057,20 @@ private slots:
     // a concurrent burst gets no more tries than a patient guesser.
     void aBurstOfGuessesGetsNoMoreTries()
     {
-        QSemaphore entered, release;
-        std::atomic<bool> hold = false;
-        Dev dev([&](DevService::Options &o) {
-            o.beforeKeyDerivation = [&] {
-                if (hold) {
-                    entered.release();
-                    release.tryAcquire(1, 10000);
-                }
-            };
-        });
+        HeldDerivations held;
+        Dev dev(held.options());
         const QString phone = QStringLiteral("13900000061");
         const QString token = dev.signUp(phone);
         dev.call(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"), token, Json{{"username", "zhangsan"}, {"email", "z@example.com"}});
         const quint64 before = dev.service->keyDerivations();
-        hold = true;
+        held.hold = true;
         std::vector<std::unique_ptr<RawClient>> guessers;
         for (int i = 0; i < 8; ++i) {
             guessers.push_back(std::make_unique<RawClient>(dev.service->port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
             guessers.back()->write(loginRequest(i % 2 ? phone : QStringLiteral("zhangsan"), QStringLiteral("guess%1").arg(i)));
         }
-        QVERIFY(entered.tryAcquire(5, 5000));
-        release.release(8);
+        QVERIFY(held.entered.tryAcquire(5, 5000));
+        held.release.release(8);
         QStringList answers;
         for (auto &g : guessers)
             answers << statusesIn(g->answer(5000));
