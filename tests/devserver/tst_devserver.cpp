@@ -203,6 +203,15 @@ Json eventBody(const QString &title, int category = 1)
 
 qint64 at(const QString &localTime) { return QDateTime::fromString(localTime, Qt::ISODate).toSecsSinceEpoch(); }
 
+// The app's session service on the service's clock and address, signed up as a new user of the number.
+LoginResponse signUpInTheApp(Dev &dev, TestEnv &env, const QString &phone)
+{
+    env.clock.set(DateTime::fromMicros(dev.clock * 1000000));
+    env.useApiBase(dev.base);
+    awaitBlocking(env.auth->sendSmsCode(phone));
+    return awaitBlocking(env.auth->registerUser(phone, QStringLiteral("abcdefg1"), phone, dev.service->lastCodeFor(phone)));
+}
+
 // A one-off event on the day with one reminder rule.
 Json oneOffEvent(const QString &title, const QDate &day, const Json &rule)
 {
@@ -506,11 +515,7 @@ private slots:
     {
         Dev dev;
         TestEnv env;
-        env.clock.set(DateTime::fromMicros(dev.clock * 1000000));
-        env.useApiBase(dev.base);
-        const QString phone = QStringLiteral("13900000008");
-        awaitBlocking(env.auth->sendSmsCode(phone));
-        const LoginResponse signedIn = awaitBlocking(env.auth->registerUser(phone, QStringLiteral("abcdefg1"), phone, dev.service->lastCodeFor(phone)));
+        const LoginResponse signedIn = signUpInTheApp(dev, env, QStringLiteral("13900000008"));
         QVERIFY(signedIn.user.id > 0);
         QCOMPARE(signedIn.token.expiresIn, qint64(86400));
 
@@ -1159,11 +1164,7 @@ private slots:
     {
         Dev dev;
         TestEnv env;
-        env.clock.set(DateTime::fromMicros(dev.clock * 1000000));
-        env.useApiBase(dev.base);
-        const QString phone = QStringLiteral("13900000072");
-        awaitBlocking(env.auth->sendSmsCode(phone));
-        awaitBlocking(env.auth->registerUser(phone, QStringLiteral("abcdefg1"), phone, dev.service->lastCodeFor(phone)));
+        signUpInTheApp(dev, env, QStringLiteral("13900000072"));
         const QString before = env.auth->token()->accessToken;
         dev.clock += 2 * 86400;
         env.clock.set(DateTime::fromMicros(dev.clock * 1000000));
