@@ -10,6 +10,9 @@
 namespace {
 constexpr qint64 kCodeLifetime = 300; // seconds an SMS code stays valid
 constexpr qint64 kCodeInterval = 60;  // seconds between two codes for one number
+constexpr qsizetype kMaxLoginName = 50;
+
+const QString kNumberAsName = QStringLiteral("用户名不能是手机号（本人手机号除外）");
 
 QString addressKey(const DevRequest &r) { return r.peer.toString(); }
 
@@ -52,6 +55,26 @@ bool mayCheckCode(DevContext &c, const DevRequest &r, const QString &phone)
         && c.throttle.take(QStringLiteral("check:phone:") + phone, t.codeChecksPerNumber, t.window, c.now());
 }
 
+// The account a sign-in names: by mobile number first, then by user name, so a
+// name can never stand in front of the number's owner.
+std::pair<qint64, QString> accountNamed(const DevContext &c, const QString &name)
+{
+    return c.store.transaction([&](QSqlDatabase &db) {
+        for (const char *sql : {"SELECT id, password FROM users WHERE phone = ?", "SELECT id, password FROM users WHERE username = ?"}) {
+            QSqlQuery q = run(db, QString::fromLatin1(sql), {name});
+            if (q.next())
+                return std::pair(q.value(0).toLongLong(), q.value(1).toString());
+        }
+        return std::pair(qint64(0), QString());
+    });
+}
+
+QString waitText(qint64 seconds)
+{
+    return seconds < 60 ? QStringLiteral("登录失败次数过多，请%1秒后再试").arg(seconds)
+                        : QStringLiteral("登录失败次数过多，请%1分钟后再试").arg((seconds + 59) / 60);
+}
+
 DevResponse login(DevContext &c, const DevRequest &r)
 {
     In b;
@@ -61,25 +84,34 @@ DevResponse login(DevContext &c, const DevRequest &r)
     const QString password = body::textOr(b, "password");
     if (name.isEmpty() || password.isEmpty())
         return badRequest(QStringLiteral("请输入用户名和密码"));
+    // No account has a longer name (the app refuses one too): it never becomes a key.
+    if (name.size() > kMaxLoginName)
+        return badRequest(QStringLiteral("用户名长度不能超过50个字符"));
     const ThrottleLimits &t = c.options.throttle;
-    const QString accountKey = QStringLiteral("login:account:") + name.toLower();
-    const QString addrKey = QStringLiteral("login:addr:") + addressKey(r);
-    if (c.throttle.reached(accountKey, t.loginFailuresPerAccount, t.window, c.now())
-        || c.throttle.reached(addrKey, t.loginFailuresPerAddress, t.window, c.now()))
-        return tooMany(QStringLiteral("登录失败次数过多，请%1分钟后再试").arg((t.window + 59) / 60));
-    const auto account = c.store.transaction([&](QSqlDatabase &db) {
-        QSqlQuery q = run(db, QStringLiteral("SELECT id, password FROM users WHERE username = ? OR phone = ?"), {name, name});
-        return q.next() ? std::pair(q.value(0).toLongLong(), q.value(1).toString()) : std::pair(qint64(0), QString());
-    });
+    const auto account = accountNamed(c, name);
     const qint64 id = account.first;
     const QString &stored = account.second;
-    // Derived outside the store's lock, on this request's worker: other clients go on.
-    if (!c.verifyPassword(password, stored)) {
-        c.throttle.hit(accountKey, t.loginFailuresPerAccount, t.window, c.now());
-        c.throttle.hit(addrKey, t.loginFailuresPerAddress, t.window, c.now());
-        return DevResponse::error(401, QStringLiteral("用户名或密码错误"));
+    // Failures count against the account, however it was named; an unknown name counts by itself.
+    const QString accountKey = id ? QStringLiteral("login:user:%1").arg(id) : QStringLiteral("login:name:") + name.toCaseFolded();
+    const QString addrKey = QStringLiteral("login:addr:") + addressKey(r);
+    if (!c.throttle.take(addrKey, t.loginFailuresPerAddress, t.window, c.now()))
+        return tooMany(QStringLiteral("登录失败次数过多，请%1分钟后再试").arg((t.window + 59) / 60));
+    if (const qint64 wait = c.throttle.enter(accountKey, t.loginFailuresPerAccount, t.loginDelayCap, t.window, c.now())) {
+        c.throttle.giveBack(addrKey);
+        return tooMany(waitText(wait));
     }
-    c.throttle.clear(accountKey);
+    // Derived outside the store's lock, on this request's worker: other clients go on.
+    bool ok = false;
+    try {
+        ok = c.verifyPassword(password, stored);
+    } catch (...) {
+        c.throttle.leave(accountKey, false, c.now());
+        throw;
+    }
+    c.throttle.leave(accountKey, ok, c.now());
+    if (!ok)
+        return DevResponse::error(401, QStringLiteral("用户名或密码错误"));
+    c.throttle.giveBack(addrKey);
     const QString session = c.store.transaction([&](QSqlDatabase &db) { return c.newSession(db, id); });
     return DevResponse::ok(Json{{"token", ss(c.issueToken(id, session))}, {"tokenType", "Bearer"},
                                 {"expiresIn", c.options.tokenLifetime}, {"message", "登录成功"}});
@@ -125,11 +157,14 @@ DevResponse registerWithSms(DevContext &c, const DevRequest &r)
         return badRequest(QStringLiteral("密码须为8-20位且包含字母和数字"));
     if (!isMobile(phone))
         return badRequest(QStringLiteral("请输入有效的手机号"));
+    // A name that is a number signs in as that number's owner would: only one's own.
+    if (isMobile(name) && name != phone)
+        return badRequest(kNumberAsName);
     if (!mayCheckCode(c, r, phone))
         return tooMany(QStringLiteral("验证次数过多，请稍后再试"));
     const QString hash = c.hashPassword(password);
     const std::optional<QString> problem = c.store.transaction([&](QSqlDatabase &db) -> std::optional<QString> {
-        if (run(db, QStringLiteral("SELECT id FROM users WHERE username = ? OR phone = ? OR username = ?"), {name, phone, phone}).next())
+        if (run(db, QStringLiteral("SELECT id FROM users WHERE username IN (?, ?) OR phone IN (?, ?)"), {name, phone, name, phone}).next())
             return QStringLiteral("该手机号或用户名已注册");
         if (!consumeCode(c, db, phone, code))
             return QStringLiteral("验证码错误或已过期");
@@ -176,7 +211,8 @@ DevResponse resetPassword(DevContext &c, const DevRequest &r)
 
 DevResponse refresh(DevContext &c, const DevRequest &r)
 {
-    const auto caller = c.authenticate(r);
+    // A user back after a day holds an expired token: its live session renews it.
+    const auto caller = c.authenticate(r, c.options.refreshWindow);
     if (!caller)
         return unauthorized();
     return DevResponse::ok(Json{{"token", ss(c.issueToken(caller->user, caller->session))}, {"expiresIn", c.options.tokenLifetime},
@@ -234,20 +270,24 @@ DevResponse updateProfile(DevContext &c, const DevRequest &r)
         return *refused;
     if (b.contains("newPassword"))
         return changePassword(c, *caller, b);
-    static const QRegularExpression email(QStringLiteral("^[\\w.+-]+@[\\w-]+(\\.[\\w-]+)+$"));
+    static const QRegularExpression email(QStringLiteral("\\A[\\w.+-]+@[\\w-]+(\\.[\\w-]+)+\\z"));
     const QString name = body::textOr(b, "username").trimmed();
     const QString mail = body::textOr(b, "email").trimmed();
     if (name.size() < 2 || name.size() > 50)
         return badRequest(QStringLiteral("用户名应为2-50个字符"));
     if (mail.size() > 100 || !email.match(mail).hasMatch())
         return badRequest(QStringLiteral("请输入有效的邮箱地址"));
-    const Json user = c.store.transaction([&](QSqlDatabase &db) -> Json {
+    return c.store.transaction([&](QSqlDatabase &db) -> DevResponse {
         if (run(db, QStringLiteral("SELECT id FROM users WHERE (username = ? OR phone = ?) AND id <> ?"), {name, name, caller->user}).next())
-            return nullptr;
+            return badRequest(QStringLiteral("用户名已被占用"));
+        if (isMobile(name)) {
+            QSqlQuery own = run(db, QStringLiteral("SELECT phone FROM users WHERE id = ?"), {caller->user});
+            if (!own.next() || own.value(0).toString() != name)
+                return badRequest(kNumberAsName);
+        }
         run(db, QStringLiteral("UPDATE users SET username = ?, email = ?, updated_at = ? WHERE id = ?"), {name, mail, c.now(), caller->user});
-        return c.userJson(db, caller->user);
+        return DevResponse::ok(c.userJson(db, caller->user));
     });
-    return user.is_null() ? badRequest(QStringLiteral("用户名已被占用")) : DevResponse::ok(user);
 }
 
 DevResponse deleteAccount(DevContext &c, const DevRequest &r)

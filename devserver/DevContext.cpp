@@ -10,7 +10,6 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <cstdio>
 #include <stdexcept>
@@ -75,51 +74,90 @@ QByteArray loadSecret(const QString &dataDir)
 
 // ---------------------------------------------------------------- throttle
 
-std::deque<qint64> &Throttle::recent(const QString &key, qint64 window, qint64 now)
+Throttle::Entry &Throttle::entry(const QString &key, qint64 window, qint64 now)
 {
-    // Now and then drop keys with nothing recent, so many one-off keys do not pile up.
-    if (++m_calls % 1024 == 0) {
-        for (auto it = m_events.begin(); it != m_events.end();)
-            it = it->second.empty() || it->second.back() <= now - window ? m_events.erase(it) : std::next(it);
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        if (m_entries.size() >= m_maxKeys) {
+            // Forget what has nothing recent; if that is not enough, the key quiet longest.
+            auto quietest = m_entries.end();
+            for (auto e = m_entries.begin(); e != m_entries.end();) {
+                const Entry &x = e->second;
+                if (x.underWay == 0 && (x.times.empty() || x.times.back() <= now - window)) {
+                    e = m_entries.erase(e);
+                    continue;
+                }
+                if (x.underWay == 0 && (quietest == m_entries.end() || x.times.back() < quietest->second.times.back()))
+                    quietest = e;
+                ++e;
+            }
+            if (m_entries.size() >= m_maxKeys && quietest != m_entries.end())
+                m_entries.erase(quietest);
+        }
+        it = m_entries.emplace(key, Entry{}).first;
     }
-    std::deque<qint64> &events = m_events[key];
-    while (!events.empty() && events.front() <= now - window)
-        events.pop_front();
-    return events;
-}
-
-bool Throttle::reached(const QString &key, int limit, qint64 window, qint64 now)
-{
-    std::lock_guard lock(m_mutex);
-    const bool full = qsizetype(recent(key, window, now).size()) >= limit;
-    if (m_events[key].empty())
-        m_events.erase(key);
-    return full;
-}
-
-void Throttle::hit(const QString &key, int limit, qint64 window, qint64 now)
-{
-    std::lock_guard lock(m_mutex);
-    std::deque<qint64> &events = recent(key, window, now);
-    events.push_back(now);
-    while (qsizetype(events.size()) > limit) // enough to know the limit is reached
-        events.pop_front();
+    std::deque<qint64> &times = it->second.times;
+    while (!times.empty() && times.front() <= now - window)
+        times.pop_front();
+    return it->second;
 }
 
 bool Throttle::take(const QString &key, int limit, qint64 window, qint64 now)
 {
     std::lock_guard lock(m_mutex);
-    std::deque<qint64> &events = recent(key, window, now);
-    if (qsizetype(events.size()) >= limit)
+    std::deque<qint64> &times = entry(key, window, now).times;
+    if (qsizetype(times.size()) >= limit)
         return false;
-    events.push_back(now);
+    times.push_back(now);
     return true;
 }
 
-void Throttle::clear(const QString &key)
+void Throttle::giveBack(const QString &key)
 {
     std::lock_guard lock(m_mutex);
-    m_events.erase(key);
+    const auto it = m_entries.find(key);
+    if (it != m_entries.end() && !it->second.times.empty())
+        it->second.times.pop_back();
+}
+
+qint64 Throttle::enter(const QString &key, int free, qint64 cap, qint64 window, qint64 now)
+{
+    std::lock_guard lock(m_mutex);
+    Entry &e = entry(key, window, now);
+    const qsizetype failures = qsizetype(e.times.size());
+    free = std::max(1, free);
+    if (failures + e.underWay >= free) {
+        if (e.underWay > 0)
+            return 1; // one try at a time once the delays begin
+        const qint64 delay = std::min(cap, qint64(1) << std::min<qsizetype>(failures - free, 30));
+        if (const qint64 wait = e.times.back() + delay - now; wait > 0)
+            return wait;
+    }
+    ++e.underWay;
+    return 0;
+}
+
+void Throttle::leave(const QString &key, bool succeeded, qint64 now)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return;
+    Entry &e = it->second;
+    --e.underWay;
+    if (succeeded) {
+        e.times.clear();
+    } else {
+        e.times.push_back(now);
+        while (e.times.size() > 64) // enough to reach the longest delay
+            e.times.pop_front();
+    }
+}
+
+size_t Throttle::size()
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries.size();
 }
 
 // ---------------------------------------------------------------- context
@@ -127,10 +165,15 @@ void Throttle::clear(const QString &key)
 DevContext::DevContext(DevOptions o)
     : options((makeDataDir(o.dataDir), std::move(o)))
     , store(QDir(options.dataDir).filePath(QStringLiteral("devserver.sqlite")))
+    , throttle(options.throttle.maxKeys)
     , now(options.clock ? options.clock : [] { return QDateTime::currentSecsSinceEpoch(); })
     , m_secret(loadSecret(options.dataDir))
 {
-    m_dummyHash = hashPassword(QUuid::createUuid().toString());
+    // Only its salt and rounds are used: an unknown account derives a key like a known
+    // one and never matches, so the start need not derive one.
+    m_dummyHash = QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                      .arg(options.passwordIterations)
+                      .arg(QString::fromLatin1(randomBytes(16).toBase64()), QString::fromLatin1(QByteArray(32, '\0').toBase64()));
 }
 
 void DevContext::say(const QString &line) const
@@ -166,7 +209,7 @@ QString DevContext::issueToken(qint64 userId, const QString &session) const
     return QString::fromLatin1(header + '.' + payload + '.' + signature);
 }
 
-std::optional<DevContext::Caller> DevContext::authenticate(const DevRequest &request) const
+std::optional<DevContext::Caller> DevContext::authenticate(const DevRequest &request, qint64 grace) const
 {
     const QString auth = request.header(QStringLiteral("authorization"));
     if (!auth.startsWith(QLatin1String("Bearer ")) || auth.size() > kMaxToken)
@@ -184,7 +227,7 @@ std::optional<DevContext::Caller> DevContext::authenticate(const DevRequest &req
     const auto userId = body::integer(payload, "userId");
     const auto exp = body::integer(payload, "exp");
     const auto sid = body::text(payload, "sid");
-    if (!userId.ok() || !exp.ok() || !sid.ok() || exp.value <= now())
+    if (!userId.ok() || !exp.ok() || !sid.ok() || exp.value > std::numeric_limits<qint64>::max() - grace || exp.value + grace <= now())
         return std::nullopt;
     const bool live = store.transaction([&](QSqlDatabase &db) {
         return run(db, QStringLiteral("SELECT 1 FROM sessions WHERE id = ? AND user_id = ? AND revoked = 0"), {sid.value, userId.value}).next();
@@ -261,13 +304,13 @@ std::optional<DevResponse> readObject(const DevRequest &r, In &out)
 
 bool isMobile(const QString &s)
 {
-    static const QRegularExpression re(QStringLiteral("^1[3-9][0-9]{9}$"));
+    static const QRegularExpression re(QStringLiteral("\\A1[3-9][0-9]{9}\\z"));
     return re.match(s).hasMatch();
 }
 
 bool strongPassword(const QString &p)
 {
-    static const QRegularExpression re(QStringLiteral("^(?=.*[A-Za-z])(?=.*[0-9])"));
+    static const QRegularExpression re(QStringLiteral("\\A(?=.*[A-Za-z])(?=.*[0-9])"));
     return p.size() >= 8 && p.size() <= 20 && re.match(p).hasMatch();
 }
 
@@ -287,9 +330,18 @@ std::optional<qint64> integer(const Json &obj, const char *key)
 
 std::optional<qint64> boundedNumber(const QString &text, qint64 max)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,18}\\z"));
     if (!digits.match(text).hasMatch())
         return std::nullopt;
     const qint64 value = text.toLongLong();
     return value <= max ? std::optional(value) : std::nullopt;
+}
+
+PageRows pageRows(const QSqlDatabase &db, const QString &columns, const QString &from, const QVariantList &values, const QString &order,
+                  qint64 size, qint64 start)
+{
+    QSqlQuery count = run(db, QStringLiteral("SELECT COUNT(*)") + from, values);
+    const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
+    return {total, run(db, QStringLiteral("SELECT ") + columns + from + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?"),
+                       values + QVariantList{size, start})};
 }

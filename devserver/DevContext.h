@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -18,13 +19,15 @@
 struct ThrottleLimits
 {
     qint64 window = 900;                 // seconds every count below looks back
-    int loginFailuresPerAccount = 5;
+    int loginFailuresPerAccount = 5;     // then each try waits, 1 s doubling with every failure
+    qint64 loginDelayCap = 300;          // seconds: the longest of those waits
     int loginFailuresPerAddress = 30;
     int codeRequestsPerNumber = 5;       // besides one a minute
     int codeRequestsPerAddress = 20;
     int codeChecksPerNumber = 10;        // registrations and resets with a code
     int codeChecksPerAddress = 30;
     int wrongTriesPerCode = 5;           // then the code is dead
+    int maxKeys = 10'000;                // counts kept at once (accounts, names, numbers, addresses)
 };
 
 struct DevOptions
@@ -41,24 +44,44 @@ struct DevOptions
     HttpLimits http;
     ThrottleLimits throttle;
     std::function<void()> beforeKeyDerivation; // tests: hold a login inside key derivation
+    std::function<void()> beforeReminderPass;  // tests: hold the reminder sender
+    int maxEventsPerAccount = 2000;
+    int maxRulesPerEvent = 20;
+    qint64 refreshWindow = 30 * 86400;   // seconds after its expiry that a token can still be refreshed
 };
 
-// Counts of recent events per key, in a sliding window.
+// Counts of recent events per key, in a sliding window, for a bounded number of
+// keys: when they are all taken, the one quiet longest is forgotten.
 class Throttle
 {
 public:
-    // True when the key has reached the limit within the window.
-    bool reached(const QString &key, int limit, qint64 window, qint64 now);
-    void hit(const QString &key, int limit, qint64 window, qint64 now);
+    explicit Throttle(int maxKeys)
+        : m_maxKeys(size_t(std::max(1, maxKeys)))
+    {
+    }
     // Checks and counts in one step: false (and not counted) when the limit is reached.
     bool take(const QString &key, int limit, qint64 window, qint64 now);
-    void clear(const QString &key);
+    // Takes back the latest count of a take().
+    void giveBack(const QString &key);
+    // Sign-in tries of one account: `free` failures in the window go through at
+    // once, then each try waits a delay that doubles with every further failure
+    // (1 s, 2 s, 4 s …, at most `cap`). A try under way counts as a failure until
+    // it ends, so a burst gets no more tries than a patient guesser. The seconds
+    // to wait, or 0 when the try may go ahead; leave() ends it.
+    qint64 enter(const QString &key, int free, qint64 cap, qint64 window, qint64 now);
+    void leave(const QString &key, bool succeeded, qint64 now);
+    size_t size();
 
 private:
-    std::deque<qint64> &recent(const QString &key, qint64 window, qint64 now);
+    struct Entry
+    {
+        std::deque<qint64> times;
+        int underWay = 0;
+    };
+    Entry &entry(const QString &key, qint64 window, qint64 now);
     std::mutex m_mutex;
-    std::map<QString, std::deque<qint64>> m_events;
-    quint64 m_calls = 0;
+    std::map<QString, Entry> m_entries;
+    const size_t m_maxKeys;
 };
 
 // What every area of the API shares: settings, store, clock, tokens, console.
@@ -85,7 +108,8 @@ public:
         qint64 user = 0;
         QString session;
     };
-    std::optional<Caller> authenticate(const DevRequest &request) const;
+    // `grace`: seconds past its expiry that the token still counts (a refresh).
+    std::optional<Caller> authenticate(const DevRequest &request, qint64 grace = 0) const;
 
     // Salted PBKDF2; a check always derives a key, also for an unknown account.
     QString hashPassword(const QString &password) const;
@@ -117,3 +141,12 @@ QString text(const Json &obj, const char *key);
 std::optional<qint64> integer(const Json &obj, const char *key);
 // A non-negative decimal number no larger than max, or none.
 std::optional<qint64> boundedNumber(const QString &text, qint64 max);
+// One page of rows: the number of rows of `from` (a FROM … WHERE clause with
+// its values) and the `columns` of the page's rows in `order`.
+struct PageRows
+{
+    qint64 total = 0;
+    QSqlQuery rows;
+};
+PageRows pageRows(const QSqlDatabase &db, const QString &columns, const QString &from, const QVariantList &values, const QString &order,
+                  qint64 size, qint64 start);

@@ -3,17 +3,16 @@
 #include "Json.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <optional>
-#include <utility>
-#include <vector>
 
 class DevContext;
 
 // Stored events, shared by the event routes and the reminder sender.
-// All of a user's events (every user's when none is given), with their times.
-std::vector<std::pair<qint64, Json>> eventsOf(const DevContext &c, const QSqlDatabase &db, std::optional<qint64> userId);
+// The stored event of a row whose columns from `first` on are data, created_at, updated_at.
+std::optional<Json> storedRow(const DevContext &c, const QSqlQuery &q, int first);
 std::optional<Json> loadEvent(const DevContext &c, const QSqlDatabase &db, qint64 id, qint64 userId);
 // The event as the app reads it.
 Json eventJson(const DevContext &c, const Json &stored, qint64 id);

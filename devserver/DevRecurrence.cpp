@@ -3,6 +3,7 @@
 #include "DevContext.h"
 
 #include <QDateTime>
+#include <QVariant>
 
 namespace recurrence {
 
@@ -21,22 +22,24 @@ std::optional<Recurrence::Rule> ruleOf(const Json &e, const QDate &today)
     return Recurrence::ruleOf(f, today.year());
 }
 
-std::optional<QDate> firstDate(const Json &e, const QDate &today)
+std::optional<Recurrence::Rule> ruleOf(const QSqlQuery &row, int first, const QDate &today)
 {
-    const auto rule = ruleOf(e, today);
-    return rule ? std::optional(rule->first) : std::nullopt;
-}
-
-bool occursOn(const Json &e, const QDate &day, bool showDaily)
-{
-    const auto rule = ruleOf(e, day);
-    return rule && (showDaily || rule->repeat != Recurrence::Repeat::Daily) && Recurrence::occursOn(*rule, day);
-}
-
-std::optional<QDate> nextOccurrence(const Json &e, const QDate &from)
-{
-    const auto rule = ruleOf(e, from);
-    return rule ? Recurrence::nextOccurrence(*rule, from) : std::nullopt;
+    auto number = [&](int column) {
+        const QVariant v = row.value(first + column);
+        return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong());
+    };
+    Recurrence::DateFields f;
+    f.solarYear = number(1);
+    f.solarMonth = number(2);
+    f.solarDay = number(3);
+    f.lunarYear = number(4);
+    f.lunarMonth = number(5);
+    f.lunarDay = number(6);
+    f.repeatType = row.value(first + 7).toString();
+    f.repeatInterval = number(8);
+    if (const auto created = number(0))
+        f.createdYear = QDateTime::fromSecsSinceEpoch(*created).date().year();
+    return Recurrence::ruleOf(f, today.year());
 }
 
 } // namespace recurrence

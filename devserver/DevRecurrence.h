@@ -4,6 +4,7 @@
 #include "Recurrence.h"
 
 #include <QDate>
+#include <QSqlQuery>
 
 #include <optional>
 
@@ -11,10 +12,9 @@
 namespace recurrence {
 // None when the stored fields name no day.
 std::optional<Recurrence::Rule> ruleOf(const Json &event, const QDate &today);
-// The first day the event falls on; for a date without a year, its day in the
-// year the event was made.
-std::optional<QDate> firstDate(const Json &event, const QDate &today);
-// Daily events count only with showDaily (the list and the calendar hide them unless asked).
-bool occursOn(const Json &event, const QDate &day, bool showDaily);
-std::optional<QDate> nextOccurrence(const Json &event, const QDate &from);
+// The same from an event's row: the columns of kDateColumns from `first` on.
+std::optional<Recurrence::Rule> ruleOf(const QSqlQuery &row, int first, const QDate &today);
+// The columns ruleOf(row) reads, for a SELECT.
+inline constexpr const char *kDateColumns =
+    "created_at, solar_year, solar_month, solar_day, lunar_year, lunar_month, lunar_day, repeat_type, repeat_interval";
 } // namespace recurrence

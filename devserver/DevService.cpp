@@ -1,6 +1,7 @@
 #include "DevService.h"
 
 #include "DevRoutes.h"
+#include "EventIndex.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -23,27 +24,48 @@ DevService::DevService(Options options, QObject *parent)
     addRecordRoutes(m_http, m_context);
     addPaymentRoutes(m_http, m_context);
     addContentRoutes(m_http, m_context);
-    // What fell due while the service was down goes out now, once.
-    remind();
-    if (m_context.options.remindEverySeconds > 0) {
+    eventindex::indexUnindexed(m_context);
+    if (m_context.options.remindEverySeconds > 0)
+        setReminderInterval(std::chrono::seconds(m_context.options.remindEverySeconds));
+}
+
+void DevService::setReminderInterval(std::chrono::milliseconds every)
+{
+    if (!m_reminderTimer) {
         m_reminderTimer = new QTimer(this);
         connect(m_reminderTimer, &QTimer::timeout, this, &DevService::remind);
-        m_reminderTimer->start(m_context.options.remindEverySeconds * 1000);
     }
+    m_reminderTimer->start(every);
 }
 
 void DevService::remind()
 {
+    finishCatchUp();
     try {
-        sendDueReminders(m_context, m_context.now());
+        const qint64 until = m_context.now();
+        emit remindersChecked(until, sendDueReminders(m_context, until));
     } catch (const std::exception &e) {
         m_context.say(QStringLiteral("reminder sender failed: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
-int DevService::sendRemindersUntil(qint64 secs) { return sendDueReminders(m_context, secs); }
+void DevService::finishCatchUp()
+{
+    if (m_catchUp.joinable())
+        m_catchUp.join();
+}
 
-DevService::~DevService() { m_http.stop(); }
+int DevService::sendRemindersUntil(qint64 secs)
+{
+    finishCatchUp();
+    return sendDueReminders(m_context, secs);
+}
+
+DevService::~DevService()
+{
+    m_http.stop();
+    finishCatchUp();
+}
 
 bool DevService::listen(const QHostAddress &address, quint16 port)
 {
@@ -51,6 +73,15 @@ bool DevService::listen(const QHostAddress &address, quint16 port)
     if (!m_http.listen(address, port))
         return false;
     m_context.port = m_http.port();
+    // What fell due while the service was down goes out now, once, while the port
+    // already answers: after a long pause that can take a while.
+    m_catchUp = std::thread([this] {
+        try {
+            sendDueReminders(m_context, m_context.now());
+        } catch (const std::exception &e) {
+            m_context.say(QStringLiteral("reminder sender failed: %1").arg(QString::fromUtf8(e.what())));
+        }
+    });
     return true;
 }
 

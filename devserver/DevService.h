@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 // The local development service: the API host's and the content host's wire
 // contract over SQLite, for running and testing the app on a machine without
@@ -23,6 +25,8 @@ public:
     explicit DevService(Options options, QObject *parent = nullptr);
     ~DevService() override;
 
+    // Opens the port, then sends what fell due while the service was down, on a
+    // thread of its own while requests are served.
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return m_http.port(); }
 
@@ -33,14 +37,24 @@ public:
     bool payOrder(const QString &orderNo);
     QString issueToken(qint64 userId);
     quint64 keyDerivations() const { return m_context.keyDerivations(); }
-    // Sends everything due up to the time that has not been sent yet; the records written.
+    size_t throttleKeys() { return m_context.throttle.size(); }
+    // Runs the reminder sender every `every` from now on (tests: a short interval).
+    void setReminderInterval(std::chrono::milliseconds every);
+    // Sends everything due up to the time that has not been sent yet (after the
+    // catch-up of listen() has ended); the records written.
     int sendRemindersUntil(qint64 secs);
+
+signals:
+    // After each pass of the timer: the time it sent up to and the records written.
+    void remindersChecked(qint64 until, int sent);
 
 private:
     void seedDemo();
     void remind();
+    void finishCatchUp();
 
     DevContext m_context;
     HttpServer m_http;
     QTimer *m_reminderTimer = nullptr;
+    std::thread m_catchUp;
 };

@@ -60,6 +60,30 @@ const char *const kSchema[] = {
 };
 } // namespace
 
+void FairLock::lock()
+{
+    std::unique_lock lock(m_mutex);
+    const auto self = std::this_thread::get_id();
+    if (m_owner == self) {
+        ++m_depth;
+        return;
+    }
+    const quint64 ticket = m_next++;
+    m_turn.wait(lock, [&] { return m_serving == ticket; });
+    m_owner = self;
+    m_depth = 1;
+}
+
+void FairLock::unlock()
+{
+    std::lock_guard lock(m_mutex);
+    if (--m_depth > 0)
+        return;
+    m_owner = {};
+    ++m_serving;
+    m_turn.notify_all();
+}
+
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);
@@ -152,7 +176,26 @@ void DevStore::createSchema()
             QSqlQuery q(db);
             q.exec(sql); // "duplicate column" on files that have it
         }
-        // One record per rule, channel and moment, however often the sender looks.
-        run(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS reminder_once ON reminder_records (event_id, rule_order, channel, due_at)"));
+        // What the lists, the calendar and the reminder sender look up without reading
+        // an event's JSON (EventIndex.h); added here to new files and old ones alike.
+        for (const char *column : {"status TEXT", "category INTEGER", "title_key TEXT", "solar_year INTEGER", "solar_month INTEGER",
+                                   "solar_day INTEGER", "lunar_year INTEGER", "lunar_month INTEGER", "lunar_day INTEGER", "repeat_type TEXT",
+                                   "repeat_interval INTEGER", "next_day INTEGER", "next_from INTEGER", "remind_at INTEGER"}) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("ALTER TABLE events ADD COLUMN ") + QLatin1String(column));
+        }
+        const char *const indexes[] = {
+            // One record per rule, channel and moment, however often the sender looks.
+            "CREATE UNIQUE INDEX IF NOT EXISTS reminder_once ON reminder_records (event_id, rule_order, channel, due_at)",
+            // A page of the list in its order, and the account's count.
+            "CREATE INDEX IF NOT EXISTS events_by_day ON events (user_id, status, next_day, id DESC)",
+            "CREATE INDEX IF NOT EXISTS events_by_reminder ON events (remind_at)",
+            "CREATE INDEX IF NOT EXISTS usage_by_user ON usage (user_id, type, id)",
+            "CREATE INDEX IF NOT EXISTS recharge_by_user ON recharge (user_id, type, id)",
+            "CREATE INDEX IF NOT EXISTS sms_codes_by_phone ON sms_codes (phone, sent_at)",
+            "CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions (user_id)",
+        };
+        for (const char *sql : indexes)
+            run(db, QString::fromLatin1(sql));
     });
 }

@@ -5,7 +5,26 @@
 #include <QString>
 #include <QVariantList>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+
+// A lock taken in the order it was asked for (and again by its holder): a
+// long series of short transactions, such as the reminder sender's, cannot
+// keep a request waiting behind it.
+class FairLock
+{
+public:
+    void lock();
+    void unlock();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_turn;
+    quint64 m_next = 0, m_serving = 0;
+    std::thread::id m_owner;
+    int m_depth = 0;
+};
 
 // The service's SQLite file. Handlers run on several worker threads and a Qt
 // connection belongs to the thread that opened it, so each thread gets its own
@@ -49,7 +68,7 @@ private:
 
     QString m_path;
     QString m_prefix;
-    std::recursive_mutex m_mutex;
+    FairLock m_mutex;
 };
 
 // One statement with bound values only; throws on failure.

@@ -5,22 +5,23 @@
 #include "DevEvents.h"
 #include "DevRoutes.h"
 #include "DevRecurrence.h"
+#include "EventIndex.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <set>
 #include <variant>
 
 namespace {
-constexpr int kMaxRules = 20;
 constexpr int kMaxCustomFields = 50;
 
 // ---------------------------------------------------------------- validation
 
 // Every stored field is checked for type and range, and the stored form is
 // built from the checked values only: nothing of the request is kept as sent.
-std::variant<Json, QString> storedEvent(const In &b, qint64 userId)
+std::variant<Json, QString> storedEvent(const In &b, qint64 userId, int maxRules)
 {
     using namespace body;
     Json e = Json::object();
@@ -72,7 +73,7 @@ std::variant<Json, QString> storedEvent(const In &b, qint64 userId)
         return QStringLiteral("重复间隔无效");
     e["repeatInterval"] = interval.ok() ? Json(interval.value) : Json(nullptr);
     const auto status = text(b, "status");
-    static const QRegularExpression code(QStringLiteral("^[A-Z_]{1,20}$"));
+    static const QRegularExpression code(QStringLiteral("\\A[A-Z_]{1,20}\\z"));
     if (status.wrong() || (status.ok() && !code.match(status.value).hasMatch()))
         return QStringLiteral("事件状态无效");
     e["status"] = status.ok() ? ss(status.value) : std::string("ACTIVE");
@@ -81,9 +82,11 @@ std::variant<Json, QString> storedEvent(const In &b, qint64 userId)
     Json rules = Json::array();
     if (b.contains("reminderConfigs") && !b["reminderConfigs"].is_null()) {
         const In &list = b["reminderConfigs"];
-        if (!list.is_array() || list.size() > kMaxRules)
+        if (!list.is_array())
             return QStringLiteral("提醒配置格式错误");
-        static const QRegularExpression time(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
+        if (list.size() > size_t(maxRules))
+            return QStringLiteral("每个事件最多设置 %1 条提醒").arg(maxRules);
+        static const QRegularExpression time(QStringLiteral("\\A([01][0-9]|2[0-3]):[0-5][0-9]\\z"));
         for (const In &c : list) {
             if (!c.is_object())
                 return QStringLiteral("提醒配置无效");
@@ -131,6 +134,14 @@ std::variant<Json, QString> storedEvent(const In &b, qint64 userId)
 
 // ---------------------------------------------------------------- handlers
 
+// The id and date columns of a user's active events, by id.
+QSqlQuery activeDates(const QSqlDatabase &db, qint64 userId)
+{
+    return run(db, QStringLiteral("SELECT id, %1 FROM events WHERE user_id = ? AND status = 'ACTIVE' ORDER BY id")
+                       .arg(QLatin1String(recurrence::kDateColumns)),
+               {userId});
+}
+
 std::optional<qint64> pathId(const DevRequest &r) { return boundedNumber(r.args.value(0), std::numeric_limits<qint64>::max() / 2); }
 
 DevResponse eventPage(DevContext &c, const DevRequest &r)
@@ -145,33 +156,32 @@ DevResponse eventPage(DevContext &c, const DevRequest &r)
     const auto size = boundedNumber(r.param(QStringLiteral("size")), 100);
     if (!page || !size || *size < 1)
         return badRequest(QStringLiteral("分页参数无效"));
-    const QString search = r.param(QStringLiteral("search"));
-    const bool hasCategory = r.hasParam(QStringLiteral("category"));
-    const qint64 category = r.param(QStringLiteral("category")).toLongLong();
-    const QDate today = QDateTime::fromSecsSinceEpoch(c.now()).date();
-
-    std::vector<std::tuple<qint64, qint64, Json>> ordered; // days to the next date, -id, event
-    for (auto &[id, e] : c.store.transaction([&](QSqlDatabase &db) { return eventsOf(c, db, caller->user); })) {
-        if (text(e, "status") != QLatin1String("ACTIVE"))
-            continue;
-        if (!search.isEmpty() && !text(e, "title").contains(search, Qt::CaseInsensitive))
-            continue;
-        if (hasCategory && integer(e, "category").value_or(0) != category)
-            continue;
-        // Soonest first; events without a coming date last, newest first.
-        const auto next = recurrence::nextOccurrence(e, today);
-        ordered.emplace_back(next ? today.daysTo(*next) : 1'000'000, -id, std::move(e));
+    QString where = QStringLiteral(" FROM events WHERE user_id = ? AND status = 'ACTIVE'");
+    QVariantList values{caller->user};
+    if (const QString search = r.param(QStringLiteral("search")); !search.isEmpty()) {
+        where += QStringLiteral(" AND instr(title_key, ?) > 0");
+        values << search.toCaseFolded();
     }
-    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) {
-        return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
-    });
-    const qint64 total = qint64(ordered.size());
+    if (r.hasParam(QStringLiteral("category"))) {
+        where += QStringLiteral(" AND IFNULL(category, 0) = ?");
+        values << r.param(QStringLiteral("category")).toLongLong();
+    }
+    const QDate today = QDateTime::fromSecsSinceEpoch(c.now()).date();
     const qint64 start = *page * *size;
-    Json content = Json::array();
-    for (qint64 i = start; i < std::min(total, start + *size); ++i)
-        content.push_back(eventJson(c, std::get<2>(ordered[size_t(i)]), -std::get<1>(ordered[size_t(i)])));
-    return DevResponse::ok(Json{{"content", content}, {"page", *page}, {"size", *size}, {"totalElements", total},
-                                {"totalPages", (total + *size - 1) / *size}, {"hasNext", start + *size < total}});
+    return c.store.transaction([&](QSqlDatabase &db) {
+        // Soonest first by the stored next days, kept up to date here; events
+        // without a coming date last, newest first. Only the page's rows are read.
+        eventindex::refreshNextDays(db, caller->user, today);
+        auto [total, q] = pageRows(db, QStringLiteral("id, data, created_at, updated_at"), where, values, QStringLiteral("next_day, id DESC"),
+                                   *size, start);
+        Json content = Json::array();
+        while (q.next()) {
+            if (const auto e = storedRow(c, q, 1))
+                content.push_back(eventJson(c, *e, q.value(0).toLongLong()));
+        }
+        return DevResponse::ok(Json{{"content", content}, {"page", *page}, {"size", *size}, {"totalElements", total},
+                                    {"totalPages", (total + *size - 1) / *size}, {"hasNext", start + *size < total}});
+    });
 }
 
 DevResponse getEvent(DevContext &c, const DevRequest &r)
@@ -192,7 +202,7 @@ DevResponse createEvent(DevContext &c, const DevRequest &r)
     In b;
     if (auto refused = readObject(r, b))
         return *refused;
-    auto checked = storedEvent(b, caller->user);
+    auto checked = storedEvent(b, caller->user, c.options.maxRulesPerEvent);
     if (const auto *problem = std::get_if<QString>(&checked))
         return badRequest(*problem);
     const auto owner = body::integer(b, "userId");
@@ -203,8 +213,12 @@ DevResponse createEvent(DevContext &c, const DevRequest &r)
         field.erase("isNew");
     // Stored and answered in one transaction: an answer never describes what was not kept.
     return c.store.transaction([&](QSqlDatabase &db) {
+        QSqlQuery count = run(db, QStringLiteral("SELECT COUNT(*) FROM events WHERE user_id = ?"), {caller->user});
+        if (count.next() && count.value(0).toLongLong() >= c.options.maxEventsPerAccount)
+            return badRequest(QStringLiteral("事件数量已达上限（%1 个），请删除不再需要的事件后再添加").arg(c.options.maxEventsPerAccount));
         const qint64 id = run(db, QStringLiteral("INSERT INTO events (user_id, data, created_at, updated_at) VALUES (?, ?, ?, ?)"),
                               {caller->user, qs(stored.dump()), c.now(), c.now()}).lastInsertId().toLongLong();
+        eventindex::index(c, db, id);
         return DevResponse::ok(eventJson(c, *loadEvent(c, db, id, caller->user), id));
     });
 }
@@ -220,7 +234,7 @@ DevResponse updateEvent(DevContext &c, const DevRequest &r)
     In b;
     if (auto refused = readObject(r, b))
         return *refused;
-    auto checked = storedEvent(b, caller->user);
+    auto checked = storedEvent(b, caller->user, c.options.maxRulesPerEvent);
     return c.store.transaction([&](QSqlDatabase &db) -> DevResponse {
         const auto old = loadEvent(c, db, *id, caller->user);
         if (!old)
@@ -244,6 +258,7 @@ DevResponse updateEvent(DevContext &c, const DevRequest &r)
             field.erase("isNew");
         run(db, QStringLiteral("UPDATE events SET data = ?, updated_at = ? WHERE id = ? AND user_id = ?"),
             {qs(stored.dump()), c.now(), *id, caller->user});
+        eventindex::index(c, db, *id);
         return DevResponse::ok(eventJson(c, *loadEvent(c, db, *id, caller->user), *id));
     });
 }
@@ -270,17 +285,21 @@ DevResponse calendarDays(DevContext &c, const DevRequest &r)
     if (!year || !month || *year < 1900 || *month < 1)
         return badRequest(QStringLiteral("日期参数无效"));
     const bool showDaily = r.param(QStringLiteral("showDailyData")) == QLatin1String("true");
-    const auto events = c.store.transaction([&](QSqlDatabase &db) { return eventsOf(c, db, caller->user); });
-    Json days = Json::array();
-    for (QDate d(int(*year), int(*month), 1); d.month() == *month; d = d.addDays(1)) {
-        for (const auto &[id, e] : events) {
-            if (text(e, "status") == QLatin1String("ACTIVE") && recurrence::occursOn(e, d, showDaily)) {
-                days.push_back(d.day());
-                break;
+    const QDate first(int(*year), int(*month), 1);
+    const QDate last(first.year(), first.month(), first.daysInMonth());
+    // Each event's occurrences in the month, from its date columns.
+    std::set<int> marked;
+    c.store.transaction([&](QSqlDatabase &db) {
+        QSqlQuery q = activeDates(db, caller->user);
+        while (q.next()) {
+            const auto rule = recurrence::ruleOf(q, 1, first);
+            if (rule && (showDaily || rule->repeat != Recurrence::Repeat::Daily)) {
+                for (const QDate &d : Recurrence::occurrences(*rule, first, last))
+                    marked.insert(d.day());
             }
         }
-    }
-    return DevResponse::ok(Json{{"days", days}, {"month", *month}, {"year", *year}});
+    });
+    return DevResponse::ok(Json{{"days", Json(std::vector<int>(marked.begin(), marked.end()))}, {"month", *month}, {"year", *year}});
 }
 
 DevResponse calendarEvents(DevContext &c, const DevRequest &r)
@@ -295,44 +314,40 @@ DevResponse calendarEvents(DevContext &c, const DevRequest &r)
     if (!day.isValid())
         return badRequest(QStringLiteral("日期参数无效"));
     const bool showDaily = r.param(QStringLiteral("showDailyData")) == QLatin1String("true");
-    Json list = Json::array();
-    for (const auto &[id, e] : c.store.transaction([&](QSqlDatabase &db) { return eventsOf(c, db, caller->user); })) {
-        if (text(e, "status") == QLatin1String("ACTIVE") && recurrence::occursOn(e, day, showDaily))
-            list.push_back(eventJson(c, e, id));
-    }
-    return DevResponse::ok(list);
+    return c.store.transaction([&](QSqlDatabase &db) {
+        std::vector<qint64> ids;
+        QSqlQuery q = activeDates(db, caller->user);
+        while (q.next()) {
+            const auto rule = recurrence::ruleOf(q, 1, day);
+            if (rule && (showDaily || rule->repeat != Recurrence::Repeat::Daily) && Recurrence::occursOn(*rule, day))
+                ids.push_back(q.value(0).toLongLong());
+        }
+        Json list = Json::array();
+        for (qint64 id : ids) {
+            if (const auto e = loadEvent(c, db, id, caller->user))
+                list.push_back(eventJson(c, *e, id));
+        }
+        return DevResponse::ok(list);
+    });
 }
 } // namespace
 
 // ---------------------------------------------------------------- shared with the reminder sender
 
-std::vector<std::pair<qint64, Json>> eventsOf(const DevContext &c, const QSqlDatabase &db, std::optional<qint64> userId)
+std::optional<Json> storedRow(const DevContext &c, const QSqlQuery &q, int first)
 {
-    std::vector<std::pair<qint64, Json>> out;
-    QSqlQuery q = userId ? run(db, QStringLiteral("SELECT id, data, created_at, updated_at FROM events WHERE user_id = ? ORDER BY id"), {*userId})
-                         : run(db, QStringLiteral("SELECT id, data, created_at, updated_at FROM events ORDER BY id"));
-    while (q.next()) {
-        Json e = Json::parse(q.value(1).toString().toStdString(), nullptr, false);
-        if (!e.is_object())
-            continue;
-        e["createdAt"] = ss(c.isoLocal(q.value(2).toLongLong()));
-        e["updatedAt"] = ss(c.isoLocal(q.value(3).toLongLong()));
-        out.emplace_back(q.value(0).toLongLong(), std::move(e));
-    }
-    return out;
+    Json e = Json::parse(q.value(first).toString().toStdString(), nullptr, false);
+    if (!e.is_object())
+        return std::nullopt;
+    e["createdAt"] = ss(c.isoLocal(q.value(first + 1).toLongLong()));
+    e["updatedAt"] = ss(c.isoLocal(q.value(first + 2).toLongLong()));
+    return e;
 }
 
 std::optional<Json> loadEvent(const DevContext &c, const QSqlDatabase &db, qint64 id, qint64 userId)
 {
     QSqlQuery q = run(db, QStringLiteral("SELECT data, created_at, updated_at FROM events WHERE id = ? AND user_id = ?"), {id, userId});
-    if (!q.next())
-        return std::nullopt;
-    Json e = Json::parse(q.value(0).toString().toStdString(), nullptr, false);
-    if (!e.is_object())
-        return std::nullopt;
-    e["createdAt"] = ss(c.isoLocal(q.value(1).toLongLong()));
-    e["updatedAt"] = ss(c.isoLocal(q.value(2).toLongLong()));
-    return e;
+    return q.next() ? storedRow(c, q, 0) : std::nullopt;
 }
 
 QString channelOf(const Json &rule)

@@ -9,21 +9,24 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 // Guards of the HTTP layer. Every wait is bounded, every buffer has a cap, and
-// a client holds at most a few of the workers.
+// no client holds a worker while it sends or reads slowly: connections wait in
+// one polling thread, and the workers see whole requests only.
 struct HttpLimits
 {
-    int workers = 8;                 // requests served at once
-    int maxConnections = 64;         // accepted and not yet closed, queued ones included
+    int workers = 8;                 // handlers run at once
+    int maxConnections = 256;        // open at once; more wait in the kernel's backlog
     int maxConnectionsPerAddress = 6;
+    int listenBacklog = 128;
     int headTimeoutMs = 10'000;      // request line and headers, in total
     int requestTimeoutMs = 30'000;   // the whole request, body included
     int idleTimeoutMs = 5'000;       // waiting for a request on an open connection
-    int writeTimeoutMs = 10'000;
+    int writeTimeoutMs = 10'000;     // the whole answer
     int keepAliveRequests = 100;
+    int connectionLifetimeMs = 120'000; // a connection starts no request after this
+    int lingerMs = 2'000;            // reading what a refused client still sends before closing
     qsizetype maxHeadBytes = 16 * 1024;
     qsizetype maxBodyBytes = 256 * 1024;
 };
@@ -52,8 +55,9 @@ struct DevResponse
     static DevResponse error(int status, const QString &message) { return {status, Json{{"message", ss(message)}}}; }
 };
 
-// HTTP/1.1 on cpp-httplib: a bounded worker pool behind one accepting thread.
-// Handlers run on the workers, never on the Qt event loop.
+// HTTP/1.1: one thread polls every connection, reads each request whole and
+// writes each answer; cpp-httplib parses and answers the requests on a fixed
+// pool of workers. Handlers run on the workers, never on the Qt event loop.
 class HttpServer
 {
 public:
@@ -85,6 +89,5 @@ private:
     HttpLimits m_limits;
     std::vector<Route> m_routes;
     std::unique_ptr<Engine> m_engine;
-    std::thread m_thread;
     quint16 m_port = 0;
 };

@@ -30,11 +30,8 @@ DevResponse recordPage(DevContext &c, const QString &table, qint64 user, const Q
     }
     const qint64 start = *page * *size;
     return c.store.transaction([&](QSqlDatabase &db) {
-        QSqlQuery count = run(db, QStringLiteral("SELECT COUNT(*)") + where, values);
-        const qint64 total = count.next() ? count.value(0).toLongLong() : 0;
+        auto [total, q] = pageRows(db, QStringLiteral("id, data"), where, values, QStringLiteral("id DESC"), *size, start);
         Json content = Json::array();
-        QSqlQuery q = run(db, QStringLiteral("SELECT id, data") + where + QStringLiteral(" ORDER BY id DESC LIMIT ? OFFSET ?"),
-                          values + QVariantList{*size, start});
         while (q.next()) {
             const Json data = Json::parse(q.value(1).toString().toStdString(), nullptr, false);
             Json rec{{"id", q.value(0).toLongLong()}, {"userId", user}};

@@ -4,6 +4,7 @@
 #include "DevEvents.h"
 #include "DevRoutes.h"
 #include "DevRecurrence.h"
+#include "EventIndex.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -11,7 +12,6 @@
 namespace {
 constexpr qint64 kDay = 86400;
 constexpr qint64 kLongestCatchUp = 366 * kDay; // what a service down for longer still sends
-const QString kCheckedUntil = QStringLiteral("reminders_checked_until");
 
 struct Channel
 {
@@ -36,29 +36,18 @@ QString maskedMail(const QString &mail)
     return at > 0 ? mail.left(1) + QStringLiteral("***") + mail.mid(at) : mail;
 }
 
-std::optional<qint64> checkedUntil(const QSqlDatabase &db)
-{
-    QSqlQuery q = run(db, QStringLiteral("SELECT value FROM meta WHERE key = ?"), {kCheckedUntil});
-    if (!q.next())
-        return std::nullopt;
-    return q.value(0).toLongLong();
-}
-
-// The latest moment in (from, until] at which the rule of the event falls due:
-// the event's day by its repeat rule, minus the rule's days, at the rule's time.
-std::optional<qint64> latestDue(const Json &event, const Json &rule, qint64 from, qint64 until)
+// The latest moment in (from, until] at which the rule falls due: the event's
+// day by its repeat rule, minus the rule's days, at the rule's time.
+std::optional<qint64> latestDue(const Recurrence::Rule &dates, const Json &rule, qint64 from, qint64 until)
 {
     const QTime at = QTime::fromString(qs(rule.value("reminderTime", std::string("09:00"))), QStringLiteral("HH:mm"));
     const qint64 daysAhead = rule.value("reminderDays", qint64(0));
     if (!at.isValid())
         return std::nullopt;
     const QDate last = QDateTime::fromSecsSinceEpoch(until).date();
-    const auto dates = recurrence::ruleOf(event, last);
-    if (!dates)
-        return std::nullopt;
     // The reminder of an occurrence falls daysAhead days before it: walk back
     // from the last occurrence whose reminder day is not after `until`'s day.
-    for (auto day = Recurrence::lastOccurrence(*dates, last.addDays(daysAhead)); day; day = Recurrence::lastOccurrence(*dates, day->addDays(-1))) {
+    for (auto day = Recurrence::lastOccurrence(dates, last.addDays(daysAhead)); day; day = Recurrence::lastOccurrence(dates, day->addDays(-1))) {
         const qint64 moment = QDateTime(day->addDays(-daysAhead), at).toSecsSinceEpoch();
         if (moment <= from)
             return std::nullopt;
@@ -114,70 +103,106 @@ Json deliver(const QSqlDatabase &db, qint64 userId, qint64 recordId, Account &ac
 }
 } // namespace
 
+namespace {
+// Sends what fell due in (from, until] for one event, in a transaction of its
+// own, and moves its next reminder past `until`; the records written.
+int sendEventReminders(DevContext &c, const QSqlDatabase &db, qint64 eventId, qint64 from, qint64 until)
+{
+    QSqlQuery row = run(db, QStringLiteral("SELECT user_id, data, created_at FROM events WHERE id = ?"), {eventId});
+    if (!row.next())
+        return 0;
+    const qint64 userId = row.value(0).toLongLong();
+    Json event = Json::parse(row.value(1).toString().toStdString(), nullptr, false);
+    if (!event.is_object() || text(event, "status") != QLatin1String("ACTIVE"))
+        return 0;
+    event["createdAt"] = ss(c.isoLocal(row.value(2).toLongLong()));
+    const auto dates = recurrence::ruleOf(event, QDateTime::fromSecsSinceEpoch(until).date());
+    if (!dates)
+        return 0;
+    QSqlQuery u = run(db, QStringLiteral("SELECT phone, email, sms, minutes FROM users WHERE id = ?"), {userId});
+    if (!u.next())
+        return 0;
+    Account account{u.value(0).toString(), u.value(1).toString(), u.value(2).toLongLong(), u.value(3).toLongLong()};
+    int sent = 0;
+    qint64 position = 0;
+    for (const Json &rule : event.value("reminderConfigs", Json::array())) {
+        ++position;
+        const auto due = latestDue(*dates, rule, from, until);
+        if (!due)
+            continue;
+        std::vector<const Channel *> channels;
+        for (const Channel &ch : kChannels) {
+            if (rule.value(ch.flag, 0) == 1)
+                channels.push_back(&ch);
+        }
+        if (channels.empty())
+            channels.push_back(&kAppChannel);
+        for (const Channel *ch : channels) {
+            // Claims the rule, channel and moment first: a second look sends nothing.
+            QSqlQuery claim = run(db, QStringLiteral("INSERT OR IGNORE INTO reminder_records (event_id, data, rule_order, channel, due_at)"
+                                                     " VALUES (?, '{}', ?, ?, ?)"),
+                                  {eventId, position, QLatin1String(ch->code), *due});
+            if (claim.numRowsAffected() != 1)
+                continue;
+            const qint64 recordId = claim.lastInsertId().toLongLong();
+            const qint64 days = rule.value("reminderDays", qint64(0));
+            Json record{{"eventId", eventId}, {"eventTitle", event["title"]}, {"reminderDate", ss(c.isoLocal(*due))},
+                        {"reminderType", ch->code}, {"reminderTypeText", ch->name}, {"status", "SENT"},
+                        {"reminderConfigId", ruleId(eventId, position)}, {"reminderDays", days},
+                        {"reminderTime", rule.value("reminderTime", std::string("09:00"))},
+                        {"reminderOrder", rule.value("reminderOrder", position)}, {"errorMessage", nullptr},
+                        {"createdAt", ss(c.isoLocal(c.now()))}, {"updatedAt", ss(c.isoLocal(c.now()))}};
+            record = deliver(db, userId, recordId, account, *ch, std::move(record));
+            run(db, QStringLiteral("UPDATE reminder_records SET data = ? WHERE id = ?"), {qs(record.dump()), recordId});
+            c.say(QStringLiteral("reminder sent: 「%1」 (event %2, rule %3) by %4, due %5: %6")
+                      .arg(qs(event.value("title", std::string())))
+                      .arg(eventId)
+                      .arg(position)
+                      .arg(QString::fromUtf8(ch->name), c.isoLocal(*due).replace(QLatin1Char('T'), QLatin1Char(' ')),
+                           qs(record["resultSummary"].get<std::string>())));
+            ++sent;
+        }
+    }
+    const auto next = eventindex::nextReminder(event, *dates, until);
+    run(db, QStringLiteral("UPDATE events SET remind_at = ? WHERE id = ?"), {next ? QVariant(*next) : QVariant(), eventId});
+    return sent;
+}
+} // namespace
+
 int sendDueReminders(DevContext &c, qint64 until)
 {
-    return c.store.transaction([&](QSqlDatabase &db) {
-        const auto last = checkedUntil(db);
-        run(db, QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)"), {kCheckedUntil, QString::number(std::max(until, last.value_or(until)))});
-        // The first start sends nothing of the past; a later one catches up what fell due
-        // while the service was down, each rule once, at its latest moment.
-        if (!last || *last >= until)
-            return 0;
-        const qint64 from = std::max(*last, until - kLongestCatchUp);
-        int sent = 0;
-        std::map<qint64, Account> accounts;
-        for (const auto &[eventId, event] : eventsOf(c, db, std::nullopt)) {
-            if (text(event, "status") != QLatin1String("ACTIVE"))
-                continue;
-            const qint64 userId = integer(event, "userId").value_or(0);
-            qint64 position = 0;
-            for (const Json &rule : event.value("reminderConfigs", Json::array())) {
-                ++position;
-                const auto due = latestDue(event, rule, from, until);
-                if (!due)
-                    continue;
-                std::vector<const Channel *> channels;
-                for (const Channel &ch : kChannels) {
-                    if (rule.value(ch.flag, 0) == 1)
-                        channels.push_back(&ch);
-                }
-                if (channels.empty())
-                    channels.push_back(&kAppChannel);
-                if (!accounts.count(userId)) {
-                    QSqlQuery u = run(db, QStringLiteral("SELECT phone, email, sms, minutes FROM users WHERE id = ?"), {userId});
-                    if (!u.next())
-                        continue;
-                    accounts[userId] = {u.value(0).toString(), u.value(1).toString(), u.value(2).toLongLong(), u.value(3).toLongLong()};
-                }
-                for (const Channel *ch : channels) {
-                    // Claims the rule, channel and moment first: a second look sends nothing.
-                    QSqlQuery claim = run(db, QStringLiteral("INSERT OR IGNORE INTO reminder_records (event_id, data, rule_order, channel, due_at)"
-                                                             " VALUES (?, '{}', ?, ?, ?)"),
-                                          {eventId, position, QLatin1String(ch->code), *due});
-                    if (claim.numRowsAffected() != 1)
-                        continue;
-                    const qint64 recordId = claim.lastInsertId().toLongLong();
-                    const qint64 days = rule.value("reminderDays", qint64(0));
-                    Json record{{"eventId", eventId}, {"eventTitle", event["title"]}, {"reminderDate", ss(c.isoLocal(*due))},
-                                {"reminderType", ch->code}, {"reminderTypeText", ch->name}, {"status", "SENT"},
-                                {"reminderConfigId", ruleId(eventId, position)}, {"reminderDays", days},
-                                {"reminderTime", rule.value("reminderTime", std::string("09:00"))},
-                                {"reminderOrder", rule.value("reminderOrder", position)}, {"errorMessage", nullptr},
-                                {"createdAt", ss(c.isoLocal(c.now()))}, {"updatedAt", ss(c.isoLocal(c.now()))}};
-                    record = deliver(db, userId, recordId, accounts[userId], *ch, std::move(record));
-                    run(db, QStringLiteral("UPDATE reminder_records SET data = ? WHERE id = ?"), {qs(record.dump()), recordId});
-                    c.say(QStringLiteral("reminder sent: 「%1」 (event %2, rule %3) by %4, due %5: %6")
-                              .arg(qs(event.value("title", std::string())))
-                              .arg(eventId)
-                              .arg(position)
-                              .arg(QString::fromUtf8(ch->name), c.isoLocal(*due).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                                   qs(record["resultSummary"].get<std::string>())));
-                    ++sent;
-                }
-            }
-        }
-        return sent;
+    if (c.options.beforeReminderPass)
+        c.options.beforeReminderPass();
+    const auto last = c.store.transaction([&](QSqlDatabase &db) {
+        const auto checked = eventindex::checkedUntil(db);
+        if (!checked) // the first start sends nothing of the past
+            eventindex::setCheckedUntil(db, until);
+        return checked;
     });
+    if (!last || *last >= until)
+        return 0;
+    // A later start catches up what fell due while the service was down, each rule
+    // once, at its latest moment. Only events with something due are read, each in
+    // a short transaction of its own, so requests go on between them.
+    const qint64 from = std::max(*last, until - kLongestCatchUp);
+    const std::vector<qint64> due = c.store.transaction([&](QSqlDatabase &db) {
+        std::vector<qint64> ids;
+        QSqlQuery q = run(db, QStringLiteral("SELECT id FROM events WHERE remind_at <= ? ORDER BY remind_at, id"), {until});
+        while (q.next())
+            ids.push_back(q.value(0).toLongLong());
+        return ids;
+    });
+    int sent = 0;
+    for (qint64 id : due) {
+        try {
+            sent += c.store.transaction([&](QSqlDatabase &db) { return sendEventReminders(c, db, id, from, until); });
+        } catch (const std::exception &e) {
+            c.say(QStringLiteral("reminders of event %1 failed: %2").arg(id).arg(QString::fromUtf8(e.what())));
+        }
+    }
+    // Moved last: a pass cut short is done again from the same point, and the claims keep it from sending twice.
+    c.store.transaction([&](QSqlDatabase &db) { eventindex::setCheckedUntil(db, until); });
+    return sent;
 }
 
 namespace {

@@ -5,10 +5,19 @@
 #include "TestSupport.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <mutex>
@@ -115,7 +124,75 @@ struct RawClient
             all += socket.readAll();
         }
     }
+    // Everything the server sends until it closes the connection.
+    QByteArray untilClosed(int ms = 5000)
+    {
+        QByteArray all = socket.readAll();
+        const QDeadlineTimer deadline(ms);
+        while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+            all += socket.readAll();
+        }
+        return all + socket.readAll();
+    }
 };
+
+// The backlog the kernel keeps for the socket of this process that listens on the port.
+int listenBacklog(quint16 port)
+{
+    for (int fd = 0; fd < 4096; ++fd) {
+        int listening = 0;
+        socklen_t length = sizeof listening;
+        sockaddr_storage addr{};
+        socklen_t addrLength = sizeof addr;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &addrLength) != 0)
+            continue;
+        const quint16 bound = ntohs(addr.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_port
+                                                                : reinterpret_cast<sockaddr_in *>(&addr)->sin_port);
+        tcp_info info{};
+        socklen_t infoLength = sizeof info;
+        // For a listening socket the kernel reports its backlog in tcpi_sacked.
+        if (bound == port && ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoLength) == 0)
+            return int(info.tcpi_sacked);
+    }
+    return -1;
+}
+
+// Holds each key derivation while `hold` is set, until the test releases it.
+struct HeldDerivations
+{
+    QSemaphore entered, release;
+    std::atomic<bool> hold = false;
+    std::function<void(DevService::Options &)> options()
+    {
+        return [this](DevService::Options &o) {
+            o.beforeKeyDerivation = [this] {
+                if (hold) {
+                    entered.release();
+                    release.tryAcquire(1, 10000);
+                }
+            };
+        };
+    }
+};
+
+// The status codes of the answers in what a connection received, in order.
+QStringList statusesIn(const QByteArray &received)
+{
+    static const QRegularExpression status(QStringLiteral("HTTP/1\\.1 ([0-9]{3}) "));
+    QStringList codes;
+    for (auto it = status.globalMatch(QString::fromLatin1(received)); it.hasNext();)
+        codes << it.next().captured(1);
+    return codes;
+}
+
+QByteArray loginRequest(const QString &name, const QString &password)
+{
+    const QByteArray body = jsonText(Json{{"username", ss(name)}, {"password", ss(password)}}).toUtf8();
+    return "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\n\r\n" + body;
+}
 
 Json eventBody(const QString &title, int category = 1)
 {
@@ -125,6 +202,27 @@ Json eventBody(const QString &title, int category = 1)
 }
 
 qint64 at(const QString &localTime) { return QDateTime::fromString(localTime, Qt::ISODate).toSecsSinceEpoch(); }
+
+// The app's session service on the service's clock and address, signed up as a new user of the number.
+LoginResponse signUpInTheApp(Dev &dev, TestEnv &env, const QString &phone)
+{
+    env.clock.set(DateTime::fromMicros(dev.clock * 1000000));
+    env.useApiBase(dev.base);
+    awaitBlocking(env.auth->sendSmsCode(phone));
+    return awaitBlocking(env.auth->registerUser(phone, QStringLiteral("abcdefg1"), phone, dev.service->lastCodeFor(phone)));
+}
+
+// A one-off event on the day with one reminder rule.
+Json oneOffEvent(const QString &title, const QDate &day, const Json &rule)
+{
+    Json body = eventBody(title);
+    body["solarYear"] = day.year();
+    body["solarMonth"] = day.month();
+    body["solarDay"] = day.day();
+    body["repeatType"] = "NONE";
+    body["reminderConfigs"] = Json::array({rule});
+    return body;
+}
 
 // The reminder dates of an event's records, oldest first.
 QStringList reminderDates(Dev &dev, const QString &token, qint64 eventId, QStringList *types = nullptr)
@@ -256,6 +354,9 @@ private slots:
         QTest::newRow("year 99999") << "solarYear" << "99999" << "日期无效";
         QTest::newRow("30 February") << "solarDay" << "30" << "日期无效";
         QTest::newRow("interval 10^12") << "repeatInterval" << "1000000000000" << "重复间隔无效";
+        // A pattern's end is the text's end: a trailing newline is no match.
+        QTest::newRow("reminder time and a newline") << "reminderConfigs" << R"([{"reminderDays":1,"reminderTime":"09:00\n"}])" << "提醒配置无效";
+        QTest::newRow("status and a newline") << "status" << R"("ACTIVE\n")" << "事件状态无效";
     }
     void badEventsAreRefused()
     {
@@ -414,11 +515,7 @@ private slots:
     {
         Dev dev;
         TestEnv env;
-        env.clock.set(DateTime::fromMicros(dev.clock * 1000000));
-        env.useApiBase(dev.base);
-        const QString phone = QStringLiteral("13900000008");
-        awaitBlocking(env.auth->sendSmsCode(phone));
-        const LoginResponse signedIn = awaitBlocking(env.auth->registerUser(phone, QStringLiteral("abcdefg1"), phone, dev.service->lastCodeFor(phone)));
+        const LoginResponse signedIn = signUpInTheApp(dev, env, QStringLiteral("13900000008"));
         QVERIFY(signedIn.user.id > 0);
         QCOMPARE(signedIn.token.expiresIn, qint64(86400));
 
@@ -513,11 +610,11 @@ private slots:
         Dev dev([](DevService::Options &o) { o.throttle.loginFailuresPerAddress = 8; });
         for (int i = 0; i < 5; ++i)
             QCOMPARE(dev.login(QStringLiteral("13800138000"), QStringLiteral("wrong-%1").arg(i)).statusCode, 401);
-        // Locked: even the right password waits, and no key is derived for it.
+        // Delayed: even the right password waits, and no key is derived for it.
         const quint64 before = dev.service->keyDerivations();
         const auto locked = dev.login(QStringLiteral("13800138000"), QStringLiteral("demo1234"));
         QCOMPARE(locked.statusCode, 429);
-        QCOMPARE(dev.message(locked), QStringLiteral("登录失败次数过多，请15分钟后再试"));
+        QCOMPARE(dev.message(locked), QStringLiteral("登录失败次数过多，请1秒后再试"));
         QCOMPARE(dev.service->keyDerivations(), before);
         // Other names from this address have what is left of the address's budget.
         for (int i = 0; i < 3; ++i)
@@ -529,24 +626,16 @@ private slots:
 
     void aLoginDoesNotStallOthers()
     {
-        QSemaphore entered, release;
-        std::atomic<bool> hold = false;
-        Dev dev([&](DevService::Options &o) {
-            o.beforeKeyDerivation = [&] {
-                if (hold) {
-                    entered.release();
-                    release.tryAcquire(1, 10000);
-                }
-            };
-        });
-        hold = true;
+        HeldDerivations held;
+        Dev dev(held.options());
+        held.hold = true;
         RawClient slow(dev.service->port());
         const QByteArray body = R"({"username":"13800138000","password":"demo1234"})";
         slow.write("POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: "
                    + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        QVERIFY(entered.tryAcquire(1, 5000)); // the login is inside key derivation now
+        QVERIFY(held.entered.tryAcquire(1, 5000)); // the login is inside key derivation now
         QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index?id=1")).statusCode, 200);
-        release.release();
+        held.release.release();
         QVERIFY(slow.answer().startsWith("HTTP/1.1 200"));
     }
 
@@ -597,6 +686,7 @@ private slots:
         QTest::newRow("page past 32 bits") << "/api/event/getActive/page?page=2147483648&size=10&userId=ME" << 400;
         QTest::newRow("negative page") << "/api/event/getActive/page?page=-1&size=10&userId=ME" << 400;
         QTest::newRow("size 0") << "/api/event/getActive/page?page=0&size=0&userId=ME" << 400;
+        QTest::newRow("page and a newline") << "/api/event/getActive/page?page=0%0A&size=10&userId=ME" << 400;
         QTest::newRow("records, last page") << "/api/usage/sms?page=2147483647&size=100" << 200;
         QTest::newRow("records, page as text") << "/api/iap/records?page=x&size=10" << 400;
     }
@@ -743,6 +833,518 @@ private slots:
         QVERIFY(refused >= 10);
     }
 
+    // Clients that wait (an idle connection, a body sent slowly) hold no worker:
+    // a fresh client is answered at once.
+    void aFewClientsCannotHoldEveryWorker_data()
+    {
+        QTest::addColumn<bool>("slowBody");
+        QTest::addColumn<int>("addresses");
+        QTest::addColumn<int>("each");
+        QTest::addColumn<int>("maxConnections");
+        QTest::newRow("bodies sent slowly from two addresses") << true << 2 << 4 << 64;
+        QTest::newRow("idle connections from many addresses") << false << 10 << 1 << 64;
+        QTest::newRow("idle connections in every place") << false << 4 << 2 << 8;
+    }
+    void aFewClientsCannotHoldEveryWorker()
+    {
+        QFETCH(bool, slowBody);
+        QFETCH(int, addresses);
+        QFETCH(int, each);
+        QFETCH(int, maxConnections);
+        Dev dev([&](DevService::Options &o) {
+            o.http.workers = 4;
+            o.http.maxConnections = maxConnections;
+            o.http.idleTimeoutMs = 20'000;
+            o.http.headTimeoutMs = 20'000;
+            o.http.requestTimeoutMs = 20'000;
+        });
+        std::vector<std::unique_ptr<RawClient>> holders;
+        for (int a = 0; a < addresses; ++a) {
+            for (int i = 0; i < each; ++i) {
+                holders.push_back(std::make_unique<RawClient>(dev.service->port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + a))));
+                if (slowBody)
+                    holders.back()->write("POST /api/feedback HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{");
+            }
+        }
+        RawClient fresh(dev.service->port());
+        fresh.write("GET /api/index?id=1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QVERIFY(fresh.answer(5000).startsWith("HTTP/1.1 200"));
+    }
+
+    // A connection serves a bounded number of requests for a bounded time; the
+    // answer that ends it says so.
+    void keepAliveIsBounded_data()
+    {
+        QTest::addColumn<int>("lifetimeMs");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("answered");
+        QTest::newRow("three requests") << 120'000 << 3 << 3;
+        QTest::newRow("past its lifetime") << 0 << 100 << 1;
+    }
+    void keepAliveIsBounded()
+    {
+        QFETCH(int, lifetimeMs);
+        QFETCH(int, requests);
+        QFETCH(int, answered);
+        Dev dev([&](DevService::Options &o) {
+            o.http.connectionLifetimeMs = lifetimeMs;
+            o.http.keepAliveRequests = requests;
+        });
+        RawClient client(dev.service->port());
+        QByteArray five;
+        for (int i = 0; i < 5; ++i)
+            five += "GET /api/index?id=1 HTTP/1.1\r\nHost: x\r\n\r\n";
+        client.write(five);
+        const QByteArray received = client.untilClosed();
+        QCOMPARE(statusesIn(received), QStringList(answered, QStringLiteral("200")));
+        QVERIFY(received.mid(received.lastIndexOf("HTTP/1.1 ")).contains("Connection: close\r\n"));
+    }
+
+    // A burst of connects waits in the kernel's queue instead of being dropped:
+    // the listening socket asks for a normal backlog (the kernel may cap it).
+    void theBacklogIsNormal()
+    {
+        Dev dev;
+        QFile somaxconn(QStringLiteral("/proc/sys/net/core/somaxconn"));
+        QVERIFY(somaxconn.open(QIODevice::ReadOnly));
+        QCOMPARE(listenBacklog(dev.service->port()), std::min(128, somaxconn.readAll().trimmed().toInt()));
+    }
+
+    // One request is exactly its head and its length: nothing left over runs
+    // as another request, and a refusal ends the connection.
+    void requestsAreFramedExactly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("statuses");
+        const QByteArray smuggled = "GET /api/index?id=9 HTTP/1.1\r\nHost: x\r\n\r\n"; // 404 if it runs
+        const QByteArray length = QByteArray::number(smuggled.size());
+        QTest::newRow("two requests in one write") << "GET /api/index?id=1 HTTP/1.1\r\nHost: x\r\n\r\n" + smuggled << QStringList{"200", "404"};
+        QTest::newRow("after a refused chunked body")
+            << "POST /api/feedback HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + smuggled << QStringList{"411"};
+        QTest::newRow("after a refused compressed body")
+            << "POST /api/feedback HTTP/1.1\r\nHost: x\r\nContent-Encoding: gzip\r\nContent-Length: " + length + "\r\n\r\n" + smuggled
+            << QStringList{"415"};
+        QTest::newRow("a GET with a body") << "GET /api/index?id=1 HTTP/1.1\r\nHost: x\r\nContent-Length: " + length + "\r\n\r\n" + smuggled
+                                           << QStringList{"200"};
+        QTest::newRow("two different lengths")
+            << "POST /api/feedback HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: " + length + "\r\n\r\n" + smuggled
+            << QStringList{"400"};
+        QTest::newRow("a length with a sign") << "POST /api/feedback HTTP/1.1\r\nHost: x\r\nContent-Length: +0\r\n\r\n" + smuggled
+                                              << QStringList{"400"};
+    }
+    void requestsAreFramedExactly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, statuses);
+        Dev dev([](DevService::Options &o) { o.http.idleTimeoutMs = 300; });
+        RawClient client(dev.service->port());
+        client.write(bytes);
+        QCOMPARE(statusesIn(client.untilClosed()), statuses);
+    }
+
+    // Input checks end at the end of the text: a trailing newline is no match.
+    void trailingNewlinesAreRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("code for a number") << "/api/auth/send-sms" << QByteArray(R"({"phoneNumber":"13900000041\n","purpose":"REGISTER"})");
+        QTest::newRow("registration") << "/api/auth/register-with-sms"
+                                      << QByteArray(R"({"username":"newline","password":"abcdefg1","phoneNumber":"13900000041\n","verificationCode":"123456"})");
+        QTest::newRow("password reset")
+            << "/api/auth/reset-password" << QByteArray(R"({"phoneNumber":"13800138000\n","verificationCode":"123456","newPassword":"abcdefg1"})");
+    }
+    void trailingNewlinesAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        Dev dev;
+        const auto r = dev.send(QStringLiteral("POST"), path, {}, QString::fromUtf8(body));
+        QCOMPARE(r.statusCode, 400);
+        QCOMPARE(dev.message(r), QStringLiteral("请输入有效的手机号"));
+    }
+
+    // ------------------------------------------------------------ names and numbers
+
+    // A user name that is a mobile number could shadow the sign-in of the
+    // number's owner: only the account's own number may be its name.
+    void aNumberIsOnlyItsOwnersName_data()
+    {
+        QTest::addColumn<bool>("registering");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString numberAsName = QStringLiteral("用户名不能是手机号（本人手机号除外）");
+        QTest::newRow("register with another's number") << true << "13900000051" << 400 << numberAsName;
+        QTest::newRow("register with nobody's number") << true << "13700000000" << 400 << numberAsName;
+        QTest::newRow("register with one's own number") << true << "13900000052" << 200 << "用户注册成功";
+        QTest::newRow("rename to another's number") << false << "13900000051" << 400 << "用户名已被占用";
+        QTest::newRow("rename to nobody's number") << false << "13700000000" << 400 << numberAsName;
+        QTest::newRow("rename to one's own number") << false << "13900000052" << 200 << "";
+        QTest::newRow("rename to another's name") << false << "alice" << 400 << "用户名已被占用";
+    }
+    void aNumberIsOnlyItsOwnersName()
+    {
+        QFETCH(bool, registering);
+        QFETCH(QString, name);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        Dev dev;
+        const QString alicePhone = QStringLiteral("13900000051"), bobPhone = QStringLiteral("13900000052");
+        const QString alice = dev.signUp(alicePhone);
+        const qint64 aliceId = dev.idOf(alice);
+        QCOMPARE(dev.call(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"), alice, Json{{"username", "alice"}, {"email", "alice@example.com"}})
+                     .statusCode,
+                 200);
+        HttpResponse r;
+        if (registering) {
+            dev.requestCode(bobPhone);
+            r = dev.call(QStringLiteral("POST"), QStringLiteral("/api/auth/register-with-sms"), {},
+                         Json{{"username", ss(name)}, {"password", "abcdefg2"}, {"phoneNumber", ss(bobPhone)},
+                              {"verificationCode", ss(dev.service->lastCodeFor(bobPhone))}});
+        } else {
+            const QString bob = dev.signUp(bobPhone, QStringLiteral("abcdefg2"));
+            r = dev.call(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"), bob, Json{{"username", ss(name)}, {"email", "bob@example.com"}});
+        }
+        QCOMPARE(r.statusCode, status);
+        if (!message.isEmpty())
+            QCOMPARE(dev.message(r), message);
+        // Alice still signs in with her number, into her own account.
+        const auto signedIn = dev.login(alicePhone, QStringLiteral("abcdefg1"));
+        QCOMPARE(signedIn.statusCode, 200);
+        QCOMPARE(dev.idOf(qs(dev.json(signedIn)["token"].get<std::string>())), aliceId);
+    }
+
+    // Data from before the rule may hold a name that is another account's
+    // number: the number wins.
+    void signInTriesTheNumberFirst()
+    {
+        Dev dev;
+        const QString alicePhone = QStringLiteral("13900000053");
+        const qint64 aliceId = dev.idOf(dev.signUp(alicePhone));
+        const qint64 bobId = dev.idOf(dev.signUp(QStringLiteral("13900000054"), QStringLiteral("abcdefg2")));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older-version"));
+            db.setDatabaseName(dev.dir.filePath(QStringLiteral("devserver.sqlite")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("UPDATE users SET username = 'alice' WHERE id = %1").arg(aliceId)));
+            QVERIFY(q.exec(QStringLiteral("UPDATE users SET username = '%1' WHERE id = %2").arg(alicePhone).arg(bobId)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older-version"));
+        const auto asAlice = dev.login(alicePhone, QStringLiteral("abcdefg1"));
+        QCOMPARE(asAlice.statusCode, 200);
+        QCOMPARE(dev.idOf(qs(dev.json(asAlice)["token"].get<std::string>())), aliceId);
+        QCOMPARE(dev.login(alicePhone, QStringLiteral("abcdefg2")).statusCode, 401);
+    }
+
+    // ------------------------------------------------------------ sign-in throttling
+
+    // The name is refused before it becomes a key, and the keys kept are bounded.
+    void loginKeysAreBounded()
+    {
+        Dev dev([](DevService::Options &o) {
+            o.throttle.maxKeys = 16;
+            o.throttle.loginFailuresPerAddress = 1000;
+        });
+        const quint64 before = dev.service->keyDerivations();
+        const auto huge = dev.login(QString(200'000, QLatin1Char('a')), QStringLiteral("x"));
+        QCOMPARE(huge.statusCode, 400);
+        QCOMPARE(dev.message(huge), QStringLiteral("用户名长度不能超过50个字符"));
+        QCOMPARE(dev.service->keyDerivations(), before);
+        QCOMPARE(dev.service->throttleKeys(), size_t(0));
+        for (int i = 0; i < 100; ++i)
+            QCOMPARE(dev.login(QStringLiteral("nobody%1").arg(i), QStringLiteral("x")).statusCode, 401);
+        QVERIFY2(dev.service->throttleKeys() <= 16, qPrintable(QString::number(dev.service->throttleKeys())));
+    }
+
+    // Guesses count against the account, however it is named, and at once:
+    // a concurrent burst gets no more tries than a patient guesser.
+    void aBurstOfGuessesGetsNoMoreTries()
+    {
+        HeldDerivations held;
+        Dev dev(held.options());
+        const QString phone = QStringLiteral("13900000061");
+        const QString token = dev.signUp(phone);
+        dev.call(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"), token, Json{{"username", "zhangsan"}, {"email", "z@example.com"}});
+        const quint64 before = dev.service->keyDerivations();
+        held.hold = true;
+        std::vector<std::unique_ptr<RawClient>> guessers;
+        for (int i = 0; i < 8; ++i) {
+            guessers.push_back(std::make_unique<RawClient>(dev.service->port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
+            guessers.back()->write(loginRequest(i % 2 ? phone : QStringLiteral("zhangsan"), QStringLiteral("guess%1").arg(i)));
+        }
+        QVERIFY(held.entered.tryAcquire(5, 5000));
+        held.release.release(8);
+        QStringList answers;
+        for (auto &g : guessers)
+            answers << statusesIn(g->answer(5000));
+        answers.sort();
+        QCOMPARE(answers, (QStringList{"401", "401", "401", "401", "401", "429", "429", "429"}));
+        QCOMPARE(dev.service->keyDerivations() - before, quint64(5));
+    }
+
+    // After a few failures an account's next try waits a delay that doubles
+    // with each failure, from any address: the owner waits seconds, not a
+    // quarter of an hour, and a guesser gets few tries.
+    void failedSignInsDelayTheNextTry()
+    {
+        Dev dev([](DevService::Options &o) { o.throttle.loginDelayCap = 8; });
+        const QString phone = QStringLiteral("13900000062");
+        dev.signUp(phone);
+        auto from = [&](const QString &address, const QString &password) {
+            RawClient client(dev.service->port(), QHostAddress(address));
+            client.write(loginRequest(phone, password));
+            return client.answer(5000);
+        };
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(from(QStringLiteral("127.0.0.2"), QStringLiteral("wrong%1").arg(i)).startsWith("HTTP/1.1 401"));
+        // The owner, elsewhere: one second, and no key derived for a refused try.
+        const quint64 before = dev.service->keyDerivations();
+        const auto early = dev.login(phone, QStringLiteral("abcdefg1"));
+        QCOMPARE(early.statusCode, 429);
+        QCOMPARE(dev.message(early), QStringLiteral("登录失败次数过多，请1秒后再试"));
+        QCOMPARE(dev.service->keyDerivations(), before);
+        dev.clock += 1;
+        QCOMPARE(dev.login(phone, QStringLiteral("abcdefg1")).statusCode, 200);
+        // A success clears the count; a guesser then waits 1, 2, 4, 8, 8 seconds.
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(from(QStringLiteral("127.0.0.3"), QStringLiteral("wrong%1").arg(i)).startsWith("HTTP/1.1 401"));
+        for (const int delay : {1, 2, 4, 8, 8}) {
+            dev.clock += delay - 1;
+            QVERIFY(from(QStringLiteral("127.0.0.4"), QStringLiteral("wrong")).startsWith("HTTP/1.1 429"));
+            dev.clock += 1;
+            QVERIFY(from(QStringLiteral("127.0.0.4"), QStringLiteral("wrong")).startsWith("HTTP/1.1 401"));
+        }
+    }
+
+    // ------------------------------------------------------------ tokens
+
+    // A user back after a day holds an expired token: it is refreshed while its
+    // session lives and the refresh window lasts; it opens nothing else.
+    void expiredTokensAreRefreshed_data()
+    {
+        QTest::addColumn<qint64>("age");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<int>("status");
+        QTest::newRow("an hour old") << qint64(3600) << false << 200;
+        QTest::newRow("expired a day ago") << qint64(2 * 86400) << false << 200;
+        QTest::newRow("a second before the window closes") << qint64(86400 + 30 * 86400 - 1) << false << 200;
+        QTest::newRow("when the window has closed") << qint64(86400 + 30 * 86400) << false << 401;
+        QTest::newRow("its session ended by a reset") << qint64(2 * 86400) << true << 401;
+    }
+    void expiredTokensAreRefreshed()
+    {
+        QFETCH(qint64, age);
+        QFETCH(bool, reset);
+        QFETCH(int, status);
+        Dev dev;
+        const QString phone = QStringLiteral("13900000071");
+        const QString token = dev.signUp(phone);
+        dev.clock += age;
+        if (reset) {
+            dev.requestCode(phone);
+            QCOMPARE(dev.call(QStringLiteral("POST"), QStringLiteral("/api/auth/reset-password"), {},
+                              Json{{"phoneNumber", ss(phone)}, {"verificationCode", ss(dev.service->lastCodeFor(phone))}, {"newPassword", "again123"}})
+                         .statusCode,
+                     200);
+        }
+        QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), token).statusCode, age < 86400 && !reset ? 200 : 401);
+        const auto refreshed = dev.call(QStringLiteral("POST"), QStringLiteral("/api/auth/refresh"), token);
+        QCOMPARE(refreshed.statusCode, status);
+        if (status == 200) {
+            const QString fresh = qs(dev.json(refreshed)["token"].get<std::string>());
+            QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), fresh).statusCode, 200);
+            QCOMPARE(JwtUtilsPayload(fresh)["exp"].get<qint64>(), dev.clock + 86400);
+        }
+    }
+
+    // The app's own session service, two days after signing in.
+    void aUserBackAfterTwoDaysStaysSignedIn()
+    {
+        Dev dev;
+        TestEnv env;
+        signUpInTheApp(dev, env, QStringLiteral("13900000072"));
+        const QString before = env.auth->token()->accessToken;
+        dev.clock += 2 * 86400;
+        env.clock.set(DateTime::fromMicros(dev.clock * 1000000));
+        const EventPage page = awaitBlocking(ApiService::getActiveEventsWithPagination(std::nullopt, 0, std::nullopt));
+        QVERIFY(page.events.empty());
+        QVERIFY(env.auth->token().has_value());
+        QVERIFY(env.auth->token()->accessToken != before);
+        QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), env.auth->token()->accessToken).statusCode, 200);
+    }
+
+    // ------------------------------------------------------------ big accounts
+
+    void accountsHaveLimits()
+    {
+        Dev dev([](DevService::Options &o) {
+            o.maxEventsPerAccount = 3;
+            o.maxRulesPerEvent = 2;
+        });
+        const QString token = dev.signUp(QStringLiteral("13900000081"));
+        std::vector<qint64> ids;
+        for (int i = 0; i < 3; ++i) {
+            const auto r = dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, eventBody(QStringLiteral("e%1").arg(i)));
+            QCOMPARE(r.statusCode, 200);
+            ids.push_back(dev.json(r)["id"].get<qint64>());
+        }
+        const auto full = dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, eventBody(QStringLiteral("e3")));
+        QCOMPARE(full.statusCode, 400);
+        QCOMPARE(dev.message(full), QStringLiteral("事件数量已达上限（3 个），请删除不再需要的事件后再添加"));
+        // Another account has room of its own; a deleted event makes room.
+        QCOMPARE(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), dev.signUp(QStringLiteral("13900000082")),
+                          eventBody(QStringLiteral("x"))).statusCode, 200);
+        QCOMPARE(dev.call(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/%1").arg(ids[0]), token).statusCode, 200);
+        QCOMPARE(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, eventBody(QStringLiteral("e4"))).statusCode, 200);
+
+        Json body = eventBody(QStringLiteral("rules"));
+        const Json rule{{"reminderDays", 0}, {"reminderTime", "09:00"}, {"sendSms", 1}};
+        body["reminderConfigs"] = Json::array({rule, rule, rule});
+        const auto many = dev.call(QStringLiteral("PUT"), QStringLiteral("/api/event/update/%1").arg(ids[1]), token, body);
+        QCOMPARE(many.statusCode, 400);
+        QCOMPARE(dev.message(many), QStringLiteral("每个事件最多设置 2 条提醒"));
+        body["reminderConfigs"] = Json::array({rule, rule});
+        QCOMPARE(dev.call(QStringLiteral("PUT"), QStringLiteral("/api/event/update/%1").arg(ids[1]), token, body).statusCode, 200);
+    }
+
+    // The list's order (soonest first, then events without a coming date,
+    // newest first) stays right as days pass, the clock goes back, and
+    // events change.
+    void pagesStaySoonestFirst()
+    {
+        Dev dev([](DevService::Options &o) { o.tokenLifetime = 30 * 86400; }, {}, at(QStringLiteral("2027-03-10T12:00:00")));
+        const QString token = dev.signUp(QStringLiteral("13900000083"));
+        const qint64 me = dev.idOf(token);
+        auto add = [&](const char *title, int year, int month, int day, const char *repeat) {
+            Json body = eventBody(QString::fromUtf8(title));
+            body["solarYear"] = year;
+            body["solarMonth"] = month;
+            body["solarDay"] = day;
+            body["repeatType"] = repeat;
+            return dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body)).value("id", qint64(0));
+        };
+        add("每日", 2027, 3, 1, "DAILY");
+        add("周年", 2020, 3, 12, "YEARLY");
+        add("月度", 2027, 1, 11, "MONTHLY");
+        const qint64 once = add("一次", 2027, 3, 15, "NONE");
+        add("已过", 2027, 3, 1, "NONE");
+        auto titles = [&] {
+            QStringList list;
+            const auto r = dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page?page=0&size=10&userId=%1").arg(me), token);
+            if (r.statusCode != 200)
+                return QStringList{QString::number(r.statusCode)};
+            const Json page = dev.json(r);
+            for (const Json &e : page.at("content"))
+                list << qs(e.at("title").get<std::string>());
+            return list;
+        };
+        const QStringList first{"每日", "月度", "周年", "一次", "已过"};
+        QCOMPARE(titles(), first);
+        dev.clock = at(QStringLiteral("2027-03-12T08:00:00"));
+        QCOMPARE(titles(), (QStringList{"周年", "每日", "一次", "月度", "已过"}));
+        dev.clock = at(QStringLiteral("2027-03-16T08:00:00"));
+        QCOMPARE(titles(), (QStringList{"每日", "月度", "周年", "已过", "一次"}));
+        dev.clock = at(QStringLiteral("2027-03-10T23:00:00"));
+        QCOMPARE(titles(), first);
+        Json moved = eventBody(QStringLiteral("一次"));
+        moved["solarYear"] = 2027;
+        moved["solarMonth"] = 3;
+        moved["solarDay"] = 10;
+        moved["repeatType"] = "NONE";
+        QCOMPARE(dev.call(QStringLiteral("PUT"), QStringLiteral("/api/event/update/%1").arg(once), token, moved).statusCode, 200);
+        QCOMPARE(titles(), (QStringList{"一次", "每日", "月度", "周年", "已过"}));
+    }
+
+    // The calendar's days and a day's events, by each event's repeat rule.
+    void calendarFollowsTheRules_data()
+    {
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<bool>("showDaily");
+        QTest::addColumn<QList<int>>("days");
+        QTest::newRow("every second week") << QByteArray(R"({"solarYear":2027,"solarMonth":3,"solarDay":1,"repeatType":"WEEKLY","repeatInterval":2})")
+                                           << 2027 << 3 << false << QList<int>{1, 15, 29};
+        QTest::newRow("monthly on the 31st in April") << QByteArray(R"({"solarYear":2027,"solarMonth":1,"solarDay":31,"repeatType":"MONTHLY"})")
+                                                      << 2027 << 4 << false << QList<int>{30};
+        QTest::newRow("daily, hidden") << QByteArray(R"({"solarYear":2027,"solarMonth":2,"solarDay":20,"repeatType":"DAILY"})") << 2027 << 2
+                                       << false << QList<int>{};
+        QTest::newRow("daily, shown from its first day")
+            << QByteArray(R"({"solarYear":2027,"solarMonth":2,"solarDay":20,"repeatType":"DAILY"})") << 2027 << 2 << true
+            << QList<int>{20, 21, 22, 23, 24, 25, 26, 27, 28};
+        QTest::newRow("every third day") << QByteArray(R"({"solarYear":2027,"solarMonth":2,"solarDay":26,"repeatType":"DAILY","repeatInterval":3})")
+                                         << 2027 << 3 << true << QList<int>{1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31};
+        QTest::newRow("lunar mid-autumn")
+            << QByteArray(R"({"solarMonth":null,"solarDay":null,"lunarYear":1965,"lunarMonth":8,"lunarDay":15,"repeatType":"YEARLY"})") << 2027 << 9
+            << false << QList<int>{15};
+        QTest::newRow("29 February in a common year")
+            << QByteArray(R"({"solarYear":2024,"solarMonth":2,"solarDay":29,"repeatType":"YEARLY"})") << 2027 << 2 << false << QList<int>{28};
+        QTest::newRow("once, in its month") << QByteArray(R"({"solarYear":2027,"solarMonth":3,"solarDay":8,"repeatType":"NONE"})") << 2027 << 3
+                                            << false << QList<int>{8};
+        QTest::newRow("once, a year later") << QByteArray(R"({"solarYear":2027,"solarMonth":3,"solarDay":8,"repeatType":"NONE"})") << 2028 << 3
+                                            << false << QList<int>{};
+    }
+    void calendarFollowsTheRules()
+    {
+        QFETCH(QByteArray, event);
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(bool, showDaily);
+        QFETCH(QList<int>, days);
+        Dev dev({}, {}, at(QStringLiteral("2027-01-05T12:00:00")));
+        const QString token = dev.signUp(QStringLiteral("13900000084"));
+        Json body = eventBody(QStringLiteral("日历"));
+        const Json fields = parseJson(QString::fromUtf8(event));
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            body[it.key()] = it.value();
+        QCOMPARE(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body).statusCode, 200);
+        const QString flag = showDaily ? QStringLiteral("true") : QStringLiteral("false");
+        const Json answer = dev.json(dev.call(
+            QStringLiteral("GET"), QStringLiteral("/api/event/calendar/days?year=%1&month=%2&showDailyData=%3").arg(year).arg(month).arg(flag), token));
+        QList<int> got;
+        for (const Json &d : answer["days"])
+            got << d.get<int>();
+        QCOMPARE(got, days);
+        for (int d = 1; d <= QDate(year, month, 1).daysInMonth(); ++d) {
+            const Json list = dev.json(dev.call(
+                QStringLiteral("GET"),
+                QStringLiteral("/api/event/calendar/events?year=%1&month=%2&day=%3&showDailyData=%4").arg(year).arg(month).arg(d).arg(flag), token));
+            QCOMPARE(list.size(), size_t(days.contains(d) ? 1 : 0));
+        }
+    }
+
+    // What fell due while the service was down is sent after the port opens:
+    // requests are answered while it runs.
+    void catchUpRunsAfterThePortOpens()
+    {
+        QTemporaryDir data;
+        QSemaphore entered, release;
+        std::atomic<bool> hold = false, passed = false;
+        {
+            Dev before({}, data.path(), at(QStringLiteral("2027-03-01T12:00:00")));
+        }
+        Dev after(
+            [&](DevService::Options &o) {
+                hold = true;
+                o.beforeReminderPass = [&] {
+                    if (hold.exchange(false)) {
+                        entered.release();
+                        release.tryAcquire(1, 5000);
+                        passed = true;
+                    }
+                };
+            },
+            data.path(), at(QStringLiteral("2027-03-31T12:00:00")));
+        QVERIFY(entered.tryAcquire(1, 5000));
+        QCOMPARE(after.call(QStringLiteral("GET"), QStringLiteral("/api/index?id=1")).statusCode, 200);
+        QVERIFY(!passed);
+        release.release();
+        QCOMPARE(after.service->sendRemindersUntil(at(QStringLiteral("2027-03-31T12:00:00"))), 0);
+        QVERIFY(passed);
+    }
+
     // ------------------------------------------------------------ reminders
 
     void remindersFallDue_data()
@@ -768,6 +1370,22 @@ private slots:
             << QByteArray(R"({"solarYear":null,"solarMonth":null,"solarDay":null,"lunarYear":1965,"lunarMonth":8,"lunarDay":15,"repeatType":"YEARLY","repeatInterval":0})")
             << QByteArray(R"({"reminderDays":1,"reminderTime":"09:00","reminderOrder":2,"sendWechat":1})") << QDate(2027, 8, 1) << QDate(2027, 10, 31)
             << QStringList{"2027-09-14T09:00:00"};
+        const QByteArray lunar = R"({"solarYear":null,"solarMonth":null,"solarDay":null,"repeatType":"YEARLY","repeatInterval":0,)";
+        // 腊月 of the lunar year 2026 has 29 days: its 30th is 除夕, the 29th, 5 February 2027.
+        QTest::newRow("lunar 30th of a 29-day 腊月")
+            << lunar + R"("lunarYear":2020,"lunarMonth":12,"lunarDay":30})"
+            << QByteArray(R"({"reminderDays":0,"reminderTime":"09:00","reminderOrder":1,"sendSms":1})") << QDate(2027, 1, 20) << QDate(2027, 2, 10)
+            << QStringList{"2027-02-05T09:00:00"};
+        // 腊八 of the lunar year 2026 is 15 January 2027, in the next solar year.
+        QTest::newRow("腊月 in the next solar year")
+            << lunar + R"("lunarYear":1990,"lunarMonth":12,"lunarDay":8})"
+            << QByteArray(R"({"reminderDays":1,"reminderTime":"09:00","reminderOrder":1,"sendSms":1})") << QDate(2026, 12, 20) << QDate(2027, 1, 31)
+            << QStringList{"2027-01-14T09:00:00"};
+        // 2028 has a leap fifth month: 端午 falls once, in the regular month.
+        QTest::newRow("a year with a leap month")
+            << lunar + R"("lunarYear":1990,"lunarMonth":5,"lunarDay":5})"
+            << QByteArray(R"({"reminderDays":0,"reminderTime":"09:00","reminderOrder":1,"sendSms":1})") << QDate(2028, 5, 1) << QDate(2028, 7, 31)
+            << QStringList{"2028-05-28T09:00:00"};
         QTest::newRow("every second week")
             << QByteArray(R"({"solarYear":2027,"solarMonth":3,"solarDay":1,"repeatType":"WEEKLY","repeatInterval":2})")
             << QByteArray(R"({"reminderDays":0,"reminderTime":"07:00","reminderOrder":1,"sendVoice":1})") << QDate(2027, 3, 1) << QDate(2027, 3, 31)
@@ -827,16 +1445,41 @@ private slots:
         }
     }
 
+    // The sender runs by itself on its timer, with the service's clock, and
+    // sends each reminder once however often it looks.
+    void theReminderTimerSendsByItself()
+    {
+        Dev dev({}, {}, at(QStringLiteral("2027-06-01T08:00:00")));
+        const QString token = dev.signUp(QStringLiteral("13900000023"));
+        const Json body = oneOffEvent(QStringLiteral("体检"), QDate(2027, 6, 1),
+                                      Json{{"reminderDays", 0}, {"reminderTime", "09:00"}, {"reminderOrder", 1}, {"sendSms", 1}});
+        const qint64 id = dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body))["id"].get<qint64>();
+        QSignalSpy checked(dev.service.get(), &DevService::remindersChecked);
+        dev.service->setReminderInterval(std::chrono::milliseconds(1));
+        QVERIFY(checked.wait(5000));
+        QCOMPARE(checked.last().at(0).toLongLong(), at(QStringLiteral("2027-06-01T08:00:00")));
+        QCOMPARE(checked.last().at(1).toInt(), 0);
+        auto sent = [&] {
+            int n = 0;
+            for (const QList<QVariant> &pass : checked)
+                n += pass.at(1).toInt();
+            return n;
+        };
+        dev.clock = at(QStringLiteral("2027-06-01T09:00:30"));
+        QVERIFY(waitFor([&] { return sent() == 1; }));
+        const qsizetype passes = checked.size();
+        QVERIFY(waitFor([&] { return checked.size() >= passes + 3; }));
+        QCOMPARE(sent(), 1);
+        QCOMPARE(checked.last().at(0).toLongLong(), dev.clock.load());
+        QCOMPARE(reminderDates(dev, token, id), QStringList{"2027-06-01T09:00:00"});
+    }
+
     void reminderRecordsHaveTheirWireForm()
     {
         Dev dev({}, {}, at(QStringLiteral("2027-06-01T08:00:00")));
         const QString token = dev.signUp(QStringLiteral("13900000022"));
-        Json body = eventBody(QStringLiteral("体检"));
-        body["solarYear"] = 2027;
-        body["solarMonth"] = 6;
-        body["solarDay"] = 3;
-        body["repeatType"] = "NONE";
-        body["reminderConfigs"] = Json::array({Json{{"reminderDays", 2}, {"reminderTime", "08:30"}, {"reminderOrder", 1}, {"sendSms", 1}}});
+        const Json body = oneOffEvent(QStringLiteral("体检"), QDate(2027, 6, 3),
+                                      Json{{"reminderDays", 2}, {"reminderTime", "08:30"}, {"reminderOrder", 1}, {"sendSms", 1}});
         const qint64 id = dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body))["id"].get<qint64>();
         QCOMPARE(dev.service->sendRemindersUntil(at(QStringLiteral("2027-06-01T08:30:00"))), 1);
         const Json list = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/%1/reminder-records").arg(id), token));
