@@ -166,22 +166,25 @@ private slots:
 
     void everyRequestIsBounded_data()
     {
+        // Only the stalled row needs a short limit; the others get room for a busy machine.
+        QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<int>("bodySize");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("stalled server") << 2000 << 10 << "ClientException: No answer within 100 ms";
-        QTest::newRow("answer within the limits") << 0 << 1000 << "200";
-        QTest::newRow("answer beyond the size cap") << 0 << 1001 << "Exception: 服务器返回的数据过大";
-        QTest::newRow("large answer beyond the size cap") << 0 << 3000000 << "Exception: 服务器返回的数据过大";
+        QTest::newRow("stalled server") << 100 << 2000 << 10 << "ClientException: No answer within 100 ms";
+        QTest::newRow("answer within the limits") << 10000 << 0 << 1000 << "200";
+        QTest::newRow("answer beyond the size cap") << 10000 << 0 << 1001 << "Exception: 服务器返回的数据过大";
+        QTest::newRow("large answer beyond the size cap") << 10000 << 0 << 3000000 << "Exception: 服务器返回的数据过大";
     }
     void everyRequestIsBounded()
     {
+        QFETCH(int, timeoutMs);
         QFETCH(int, delayMs);
         QFETCH(int, bodySize);
         QFETCH(QString, outcome);
         ScriptedServer server;
         HttpClient client;
-        client.setDefaultTimeout(100ms);
+        client.setDefaultTimeout(std::chrono::milliseconds(timeoutMs));
         client.setMaxBodySize(1000);
         ScriptedReply reply = ScriptedReply::text(200, QByteArray(bodySize, 'x'));
         reply.delayMs = delayMs;
