@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
+#include <QNetworkReply>
 #include <QThread>
+
+#include <algorithm>
 
 ManualClock::ManualClock()
     : m_now(DateTime::local(2026, 3, 10, 10, 0, 0))
@@ -168,6 +171,15 @@ bool waitFor(const std::function<bool()> &predicate, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool waitForRequestsToLand()
+{
+    // The client's network manager parents every reply until it is deleted.
+    return waitFor([] {
+        const auto replies = HttpClient::shared().findChildren<QNetworkReply *>();
+        return std::all_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return r->isFinished(); });
+    });
 }
 
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QString &initialRoute)
