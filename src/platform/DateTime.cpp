@@ -18,13 +18,12 @@ qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) !
 // and mktime() call tzset(), and glibc stats /etc/localtime on every tzset()
 // when TZ is unset: reading a page of events spent a third of its time in
 // those system calls. Here the zone is read again when TZ changes or a second
-// has passed, and localtime_r() answers from what was read. That is what Qt
-// does too from 1970 to 2037, where it asks the C library, as long as no zone
-// transition is near; anything else is left to QDateTime.
+// has passed, and localtime_r() answers from what was read, as Qt's own
+// conversion does through the C library. Near a zone transition, and outside
+// years 1 to 9999, QDateTime decides as before.
 namespace localzone {
-// Inside the instants that Qt converts with the C library, with a margin.
-constexpr qint64 kFirst = 3 * kSecsPerDay;                // 1970-01-04
-constexpr qint64 kLast = qint64(2145916799) - 3 * kSecsPerDay; // 2037-12-28
+constexpr qint64 kFirst = -62135424000; // 0001-01-03
+constexpr qint64 kLast = 253402041600;  // 9999-12-29
 
 void refresh()
 {
