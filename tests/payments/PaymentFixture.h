@@ -50,7 +50,7 @@ struct PayEnv
     {
         // Screens start user refreshes they do not wait for. Let them land
         // before the services they resume in go away.
-        const bool landed = waitForRequestsToLand();
+        const bool landed = waitForRequestsToLand(env.server);
         AlipayService::setInstance(nullptr);
         QVERIFY2(landed, "a request of the test never got its answer");
     }

@@ -173,12 +173,14 @@ bool waitFor(const std::function<bool()> &predicate, int timeoutMs)
     return true;
 }
 
-bool waitForRequestsToLand()
+bool waitForRequestsToLand(const ScriptedServer &server)
 {
     // The client's network manager parents every reply until it is deleted.
-    return waitFor([] {
+    const int port = server.port();
+    return waitFor([port] {
         const auto replies = HttpClient::shared().findChildren<QNetworkReply *>();
-        return std::all_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return r->isFinished(); });
+        return std::none_of(replies.begin(), replies.end(),
+                            [port](const QNetworkReply *r) { return r->url().port() == port && !r->isFinished(); });
     });
 }
 
