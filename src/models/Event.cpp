@@ -132,11 +132,13 @@ Event Event::fromJson(const Json &json)
     }
 
     const DateTime now = Clock::instance().now();
-    QDate date(now.date().year(), 1, 1);
+    QDate date;
     if (e.solarYear && e.solarMonth && e.solarDay) {
         date = carriedDate(*e.solarYear, *e.solarMonth, *e.solarDay);
         if (!date.isValid())
             throw formatError(QStringLiteral("Solar date out of range: %1-%2-%3").arg(*e.solarYear).arg(*e.solarMonth).arg(*e.solarDay));
+    } else {
+        date = QDate(now.date().year(), 1, 1);
     }
     e.date = date;
     const DateTime start = DateTime::local(date.year(), date.month(), date.day());

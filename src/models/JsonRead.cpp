@@ -26,7 +26,7 @@ QString typeName(const Json &value)
 QString display(const Json &value)
 {
     if (value.is_string())
-        return qs(value.get<std::string>());
+        return qs(value.get_ref<const std::string &>());
     return qs(value.dump());
 }
 
@@ -103,7 +103,7 @@ std::optional<QString> optString(const Json &obj, const char *key)
         return std::nullopt;
     if (!v->is_string())
         wrongType(key, *v, "String?");
-    return qs(v->get<std::string>());
+    return qs(v->get_ref<const std::string &>());
 }
 
 std::optional<bool> optBool(const Json &obj, const char *key)
@@ -132,7 +132,7 @@ std::optional<DateTime> lenientDateTime(const Json &obj, const char *key)
     const Json *v = field(obj, key);
     if (!v || !v->is_string())
         return std::nullopt;
-    return DateTime::parse(qs(v->get<std::string>()));
+    return DateTime::parse(qs(v->get_ref<const std::string &>()));
 }
 
 } // namespace jsonread

@@ -33,7 +33,7 @@ public:
     DateTime toUtc() const { return fromMicros(m_micros, true); }
     // In the record's own zone.
     QDateTime toQDateTime() const;
-    QDate date() const { return toQDateTime().date(); }
+    QDate date() const;
     int microsecondPart() const;
 
     DateTime addMicros(qint64 us) const { return fromMicros(m_micros + us, m_utc); }

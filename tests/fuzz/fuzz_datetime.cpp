@@ -4,7 +4,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const auto parsed = DateTime::parse(fuzzText(data, size));
+    const QString text = fuzzText(data, size);
+    const auto parsed = DateTime::parse(text);
+    // The usual shape is read by hand and every other by the general
+    // pattern; a sign before the year sends any text to the pattern.
+    if (!text.isEmpty() && text[0] >= u'0' && text[0] <= u'9')
+        FUZZ_CHECK(DateTime::parse(QLatin1Char('+') + text) == parsed);
     if (parsed) {
         FUZZ_CHECK(parsed->isValid());
         FUZZ_CHECK(DateTime::holdsYear(parsed->date().year()));

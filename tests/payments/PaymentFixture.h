@@ -48,11 +48,11 @@ struct PayEnv
     }
     ~PayEnv()
     {
-        // Screens start user refreshes they do not wait for; the loopback
-        // server answers them within a few milliseconds. Let them land before
-        // the services they resume in go away.
-        QTest::qWait(50);
+        // Screens start user refreshes they do not wait for. Let them land
+        // before the services they resume in go away.
+        const bool landed = waitForRequestsToLand(env.server);
         AlipayService::setInstance(nullptr);
+        QVERIFY2(landed, "a request of the test never got its answer");
     }
 
     void restartService()

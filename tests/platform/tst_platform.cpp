@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -238,6 +239,25 @@ private slots:
         QTest::newRow("words") << "yesterday" << false << false << "";
         QTest::newRow("empty") << "" << false << false << "";
         QTest::newRow("hour 25") << "2026-01-01T25:00:00" << false << false << "";
+        QTest::newRow("offset without colon") << "2026-01-02T08:04:05+0500" << true << true << "2026-01-02T03:04:05.000Z";
+        QTest::newRow("offset in hours") << "2026-01-02T08:04:05-03" << true << true << "2026-01-02T11:04:05.000Z";
+        QTest::newRow("lower-case zulu") << "2026-01-02T03:04:05z" << true << true << "2026-01-02T03:04:05.000Z";
+        QTest::newRow("comma and nine digits") << "2026-01-05T08:03:09,123456789" << true << false << "2026-01-05T08:03:09.123456";
+        QTest::newRow("hour alone") << "2026-01-05T08" << true << false << "2026-01-05T08:00:00.000";
+        QTest::newRow("hour and minute in UTC") << "2026-01-05T08:03Z" << true << true << "2026-01-05T08:03:00.000Z";
+        QTest::newRow("compact") << "20260105T080309" << true << false << "2026-01-05T08:03:09.000";
+        QTest::newRow("compact time") << "2026-01-05T0803" << true << false << "2026-01-05T08:03:00.000";
+        QTest::newRow("blank before the offset") << "2026-01-02 08:04:05 +05:00" << true << true << "2026-01-02T03:04:05.000Z";
+        QTest::newRow("offset carries into the next year") << "2025-12-31T23:30:00-01:00" << true << true << "2026-01-01T00:30:00.000Z";
+        QTest::newRow("colon without minutes") << "2026-01-05T08:" << false << false << "";
+        QTest::newRow("point without digits") << "2026-01-05T08:03:09." << false << false << "";
+        QTest::newRow("fraction after minutes") << "2026-01-05T08:03.5" << false << false << "";
+        QTest::newRow("minute 60") << "2026-01-05T08:60" << false << false << "";
+        QTest::newRow("offset of one digit") << "2026-01-05T08:03:09+8" << false << false << "";
+        QTest::newRow("offset of three digits") << "2026-01-05T08:03:09+08:001" << false << false << "";
+        QTest::newRow("text after the zone") << "2026-01-05T08:03:09Zx" << false << false << "";
+        QTest::newRow("lower-case separator") << "2026-01-05t08:03:09" << false << false << "";
+        QTest::newRow("full-width digits") << "２０２６-01-05" << false << false << "";
     }
     void parsesIso8601()
     {
@@ -247,10 +267,84 @@ private slots:
         QFETCH(QString, written);
         const auto parsed = DateTime::parse(text);
         QCOMPARE(parsed.has_value(), valid);
+        // The usual shape is read by hand and every other by the general
+        // pattern; a sign before the year sends any text to the pattern.
+        if (!text.isEmpty() && text[0] >= u'0' && text[0] <= u'9')
+            QVERIFY(DateTime::parse(QLatin1Char('+') + text) == parsed);
         if (!valid)
             return;
         QCOMPARE(parsed->isUtc(), utc);
         QCOMPARE(parsed->toIso8601(), written);
+    }
+
+    // Local date-times against Qt's own local conversion, in zones with
+    // daylight saving: every half hour of the days around each change of a
+    // year, ordinary days, the end of local mean time, and the first and
+    // last years the quick conversion takes.
+    void localTimeAgreesWithQt_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("New York") << QByteArray("America/New_York");
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+        QTest::newRow("Lord Howe, half-hour changes") << QByteArray("Australia/Lord_Howe");
+        QTest::newRow("Shanghai") << QByteArray("Asia/Shanghai");
+        QTest::newRow("UTC") << QByteArray("UTC");
+    }
+    void localTimeAgreesWithQt()
+    {
+        QFETCH(QByteArray, zone);
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", zone);
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", previous);
+            else
+                qunsetenv("TZ");
+        });
+
+        std::vector<QDateTime> walls;
+        const auto wholeDays = [&](QDate day, int count) {
+            for (int i = 0; i < count; ++i, day = day.addDays(1)) {
+                for (int minutes = 0; minutes < 24 * 60; minutes += 30)
+                    walls.emplace_back(day, QTime(minutes / 60, minutes % 60, 7), Qt::LocalTime);
+            }
+        };
+        for (QDate day(2026, 1, 1); day.year() == 2026; day = day.addDays(1)) {
+            const QDateTime midnight(day, QTime(0, 0), Qt::LocalTime);
+            const QDateTime next(day.addDays(1), QTime(0, 0), Qt::LocalTime);
+            if (midnight.offsetFromUtc() != next.offsetFromUtc())
+                wholeDays(day.addDays(-1), 3);
+            else
+                walls.emplace_back(day, QTime(13, 14, 15), Qt::LocalTime);
+        }
+        wholeDays(QDate(1, 1, 1), 4);
+        wholeDays(QDate(1883, 11, 17), 3);
+        wholeDays(QDate(1965, 9, 10), 1);
+        wholeDays(QDate(1969, 12, 30), 6);
+        wholeDays(QDate(2037, 12, 26), 8);
+        wholeDays(QDate(9999, 12, 27), 7);
+
+        for (const QDateTime &wall : walls) {
+            const QDate d = wall.date();
+            const QTime t = wall.time();
+            const QString text = QStringLiteral("%1-%2-%3T%4")
+                                     .arg(d.year(), 4, 10, QLatin1Char('0'))
+                                     .arg(d.month(), 2, 10, QLatin1Char('0'))
+                                     .arg(d.day(), 2, 10, QLatin1Char('0'))
+                                     .arg(t.toString(QStringLiteral("HH:mm:ss.zzz")));
+            const QByteArray where = text.toLatin1();
+            const DateTime made = DateTime::local(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), 250);
+            QVERIFY2(made.isValid() == wall.isValid(), where);
+            if (!wall.isValid())
+                continue;
+            QVERIFY2(made.microsSinceEpoch() == wall.toMSecsSinceEpoch() * 1000 + 250, where);
+            const auto read = DateTime::parse(text);
+            QVERIFY2(read && read->microsSinceEpoch() == wall.toMSecsSinceEpoch() * 1000, where);
+            const QDateTime shown = QDateTime::fromMSecsSinceEpoch(wall.toMSecsSinceEpoch(), Qt::LocalTime);
+            QVERIFY2(made.date() == shown.date(), where);
+            QVERIFY2(made.toUtc().date() == shown.toUTC().date(), where);
+        }
     }
 
     void navigatorReportsWhatAScreenClosedWith()

@@ -29,6 +29,7 @@ struct Dev
         DevService::Options o;
         o.dataDir = dir.path();
         o.quiet = true;
+        o.passwordIterations = 1000;
         service = std::make_unique<DevService>(o);
         service->listen(QHostAddress::LocalHost, 0);
         base = QStringLiteral("http://127.0.0.1:%1").arg(service->port());

@@ -46,7 +46,7 @@ struct CalendarFixture
     void settle(CalendarScreenState &state, int dayCount, int eventCount)
     {
         QVERIFY(waitFor([&] { return dayRequests().size() >= dayCount && eventRequests().size() >= eventCount; }));
-        QTest::qWait(150);
+        QVERIFY(waitForRequestsToLand(env.server));
         Q_UNUSED(state);
     }
 };
@@ -292,7 +292,7 @@ private slots:
         state.nextMonth();      // January 2027, answers late
         state.nextMonth();      // February 2027
         QVERIFY(waitFor([&] { return f.dayRequests().size() == 3; }));
-        QTest::qWait(600);
+        QVERIFY(waitForRequestsToLand(f.env.server));
         QCOMPARE(state.focusedDay(), QDate(2027, 2, 1));
         QCOMPARE(marked(state), QList<int>{2});
         QCOMPARE(state.selectedDay(), QDate(2027, 2, 5));
@@ -431,7 +431,7 @@ private slots:
         state->nextMonth();
         QVERIFY(waitFor([&] { return f.dayRequests().size() == 2 && f.eventRequests().size() == 1; }));
         state.reset();
-        QTest::qWait(500);
+        QVERIFY(waitForRequestsToLand(f.env.server));
         // The set-up load stopped after its marks: its day request was never sent.
         QCOMPARE(f.dayRequests().size(), 2);
         QCOMPARE(f.eventRequests().size(), 1);

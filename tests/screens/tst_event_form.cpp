@@ -684,6 +684,7 @@ private slots:
         DevService::Options options;
         options.dataDir = data.path();
         options.quiet = true;
+        options.passwordIterations = 1000;
         DevService service(options);
         QVERIFY(service.listen(QHostAddress::LocalHost, 0));
         TestEnv env;

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
+#include <QNetworkReply>
 #include <QThread>
+
+#include <algorithm>
 
 ManualClock::ManualClock()
     : m_now(DateTime::local(2026, 3, 10, 10, 0, 0))
@@ -168,6 +171,17 @@ bool waitFor(const std::function<bool()> &predicate, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool waitForRequestsToLand(const ScriptedServer &server)
+{
+    // The client's network manager parents every reply until it is deleted.
+    const int port = server.port();
+    return waitFor([port] {
+        const auto replies = HttpClient::shared().findChildren<QNetworkReply *>();
+        return std::none_of(replies.begin(), replies.end(),
+                            [port](const QNetworkReply *r) { return r->url().port() == port && !r->isFinished(); });
+    });
 }
 
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QString &initialRoute)

@@ -129,3 +129,7 @@ T *findObject(QQuickItem *root)
 
 // Spins the event loop until the predicate holds or 5 s have passed.
 bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 5000);
+// Spins the event loop until every request of the app's HTTP client to the
+// server has its answer, and so whatever waited for one has run on, or 5 s
+// have passed. Requests to servers of earlier tests do not count.
+bool waitForRequestsToLand(const ScriptedServer &server);

@@ -58,14 +58,33 @@ void BM_SolarToLunar(benchmark::State &state)
 }
 BENCHMARK(BM_SolarToLunar);
 
-void BM_ParsePageOfTenEvents(benchmark::State &state)
+// The text of a page of ten full events, as the service sends it.
+const std::string &pageText()
 {
-    const std::string text = [] {
+    static const std::string text = [] {
         Json content = Json::array();
         for (int i = 0; i < 10; ++i)
             content.push_back(fullEvent(i + 1));
         return Json{{"content", content}, {"hasNext", true}, {"totalElements", 100}}.dump();
     }();
+    return text;
+}
+
+// The floor of reading a page: the JSON parser alone on the same text.
+void BM_ParsePageOfTenEventsJsonOnly(benchmark::State &state)
+{
+    const std::string &text = pageText();
+    for (auto _ : state) {
+        const Json page = Json::parse(text);
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_ParsePageOfTenEventsJsonOnly);
+
+// The JSON parser and our reading of each event (types, ranges, date-times).
+void BM_ParsePageOfTenEvents(benchmark::State &state)
+{
+    const std::string &text = pageText();
     for (auto _ : state) {
         const Json page = Json::parse(text);
         std::vector<Event> events;
