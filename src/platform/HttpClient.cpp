@@ -47,7 +47,8 @@ HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
     , m_nam(new QNetworkAccessManager(this))
 {
-    // TLS verification stays at Qt's default (on); redirects are followed as Qt does by default.
+    // TLS verification stays at Qt's default (on). The service never
+    // redirects: send() refuses every redirect instead of following it.
 }
 
 HttpClient &HttpClient::shared()
@@ -128,6 +129,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     // No cookies of any kind: the app adds nothing but the caller's headers.
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // Qt would follow a redirect to any host, the Authorization header and the
+    // body with it: none is followed.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : request.headers.items())
         req.setRawHeader(name.toUtf8(), value.toUtf8());
 
@@ -162,7 +166,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         }
     });
 
+    ++m_inFlight;
     co_await reply;
+    --m_inFlight;
     timer.stop();
     QObject::disconnect(reply, &QNetworkReply::downloadProgress, reply, nullptr);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
@@ -193,6 +199,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
             throw Error(Error::Kind::Transport, reply->errorString(), request.url);
         }
         throw Error(Error::Kind::Other, reply->errorString(), request.url);
+    }
+
+    if (const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute); target.isValid()) {
+        // Shown like a failed connection: nothing the service would send.
+        qCDebug(lcHttp) << "redirect refused, status" << status.toInt();
+        throw Error(Error::Kind::Transport, QStringLiteral("Redirect refused (HTTP %1)").arg(status.toInt()), request.url);
     }
 
     HttpResponse response;

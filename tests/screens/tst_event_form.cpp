@@ -242,6 +242,31 @@ private slots:
             << QStringLiteral(R"({"title":"t","description":null,"category":1,"solarYear":null,"solarMonth":null,"solarDay":null,)"
                               R"("lunarYear":2024,"lunarMonth":1,"lunarDay":30,"repeatType":"NONE","repeatInterval":0,"status":"ACTIVE","userId":12,)"
                               R"("reminderConfigs":[],"customDataList":[],"deleteOldCustomFields":true})");
+        // Custom information the service keeps as a number or an object is
+        // shown as its JSON text and sent back as it came until it is edited.
+        const QString notText = QStringLiteral(R"({"id":1,"title":"t","solarMonth":1,"solarDay":1,"customDataList":[)"
+                                               R"({"dataKey":"年龄","dataValue":42,"dataOrder":0,"dataType":"number"},)"
+                                               R"({"dataKey":"地址","dataValue":{"城市":"杭州"},"dataOrder":1},{"dataKey":7,"dataValue":"七"}]})");
+        const QString notTextHead = QStringLiteral(R"({"title":"t","description":null,"category":1,"solarYear":null,"solarMonth":1,"solarDay":1,)"
+                                                   R"("lunarYear":null,"lunarMonth":null,"lunarDay":null,"repeatType":"NONE","repeatInterval":0,)"
+                                                   R"("status":"ACTIVE","userId":12,"reminderConfigs":[],)");
+        QTest::newRow("custom information that is not text, untouched")
+            << notText << Setup([](EventFormState &f) {
+                   QCOMPARE(f.customFields()->fields()[0].value, QStringLiteral("42"));
+                   QCOMPARE(f.customFields()->fields()[1].value, QStringLiteral(R"({"城市":"杭州"})"));
+                   QCOMPARE(f.customFields()->fields()[2].key, QStringLiteral("7"));
+               })
+            << notTextHead + R"("customDataList":[{"dataKey":"年龄","dataValue":42,"dataOrder":0,"dataType":"number","isNew":true},)"
+                   R"({"dataKey":"地址","dataValue":{"城市":"杭州"},"dataOrder":1,"dataType":"text","isNew":true},)"
+                   R"({"dataKey":7,"dataValue":"七","dataOrder":2,"dataType":"text","isNew":true}],"deleteOldCustomFields":true})";
+        QTest::newRow("custom information that is not text, edited and removed")
+            << notText << Setup([](EventFormState &f) {
+                   f.updateCustomField(1, QStringLiteral("value"), QStringLiteral("43"));
+                   f.removeCustomField(2);
+                   f.updateCustomField(3, QStringLiteral("key"), QStringLiteral("8"));
+               })
+            << notTextHead + R"("customDataList":[{"dataKey":"年龄","dataValue":"43","dataOrder":0,"dataType":"text","isNew":true},)"
+                   R"({"dataKey":"8","dataValue":"七","dataOrder":1,"dataType":"text","isNew":true}],"deleteOldCustomFields":true})";
         QTest::newRow("long text and emoji kept whole")
             << R"({"id":1,"title":"t","solarMonth":1,"solarDay":1})" << Setup([](EventFormState &f) {
                    f.setTitle(QStringLiteral("🎂 生日 👨‍👩‍👧"));
@@ -390,6 +415,47 @@ private slots:
         edit.addReminderConfig();
         QCOMPARE(ruleIds(edit), (QList<qint64>{17, 40, 41}));
         QCOMPARE(ruleOrders(edit), (QList<qint64>{1, 2, 3}));
+    }
+
+    // Stored rules may come without an id or with one another rule has: each
+    // card still changes its own rule.
+    void rulesWithRepeatedOrMissingIds_data()
+    {
+        QTest::addColumn<QString>("ids"); // the "id" members of the two stored rules
+        QTest::newRow("no id, then id 1") << R"(,"id":1)";
+        QTest::newRow("the same id twice") << R"("id":5,"id":5)";
+        QTest::newRow("no ids") << ",";
+        QTest::newRow("distinct ids") << R"("id":3,"id":4)";
+    }
+    void rulesWithRepeatedOrMissingIds()
+    {
+        QFETCH(QString, ids);
+        const QStringList idOf = ids.split(QLatin1Char(','));
+        auto config = [](const QString &id, int days, const char *time) {
+            return QStringLiteral(R"({%1%2"reminderDays":%3,"reminderTime":"%4","reminderOrder":1,"sendSms":1})")
+                .arg(id, id.isEmpty() ? QString() : QStringLiteral(","))
+                .arg(days)
+                .arg(QLatin1String(time));
+        };
+        FormFixture fx;
+        EditEventScreenState form(parsed((R"({"id":1,"title":"t","solarMonth":1,"solarDay":1,"reminderConfigs":[)" + config(idOf[0], 1, "08:00")
+                                          + "," + config(idOf[1], 2, "09:30") + "]}")
+                                             .toUtf8()
+                                             .constData()));
+        ReminderRuleModel &rules = *form.reminderRules();
+        QAbstractItemModelTester tester(&rules, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // The cards are bound to the rows' keys.
+        const qint64 first = rules.data(rules.index(0), ReminderRuleModel::RuleKeyRole).toLongLong();
+        const qint64 second = rules.data(rules.index(1), ReminderRuleModel::RuleKeyRole).toLongLong();
+        QVERIFY(first != second);
+        form.changeReminderDays(second, 3);
+        form.setReminderTime(second, 7, 5);
+        form.toggleChannel(second, QStringLiteral("voice"));
+        const QString untouched = QStringLiteral(R"({"reminderDays":1,"reminderTime":"08:00","reminderOrder":1,"sendEmail":0,"sendSms":1,"sendVoice":0,"sendWechat":0,"sendAppPush":0})");
+        QCOMPARE(jsonText(form.requestBody(12)["reminderConfigs"]),
+                 "[" + untouched + R"(,{"reminderDays":5,"reminderTime":"07:05","reminderOrder":1,"sendEmail":0,"sendSms":1,"sendVoice":1,"sendWechat":0,"sendAppPush":0}])");
+        form.removeReminderConfig(second);
+        QCOMPARE(jsonText(form.requestBody(12)["reminderConfigs"]), "[" + untouched + "]");
     }
 
     void customFieldIds_data()
@@ -541,6 +607,55 @@ private slots:
         form.applyPicker(&picker);
         QCOMPARE(form.dateText(), dateText);
         QCOMPARE(form.hasSelectedYear(), hasYear);
+    }
+
+    // A stored year the list does not hold (family histories reach back before
+    // 1900) stays through the dialog; only "不选年份" takes it away.
+    void pickerKeepsAYearOutsideTheList_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<PickerActions>("actions");
+        QTest::addColumn<QString>("shownYear"); // the year entry the dialog shows
+        QTest::addColumn<QString>("dateText");
+        QTest::addColumn<QString>("sentYears"); // solarYear|lunarYear of the request
+        const QString y1850 = QStringLiteral(R"({"id":1,"title":"t","solarYear":1850,"solarMonth":3,"solarDay":5})");
+        const PickerActions none = [](DatePickerState &) {};
+        auto choose = [](const char *label) {
+            return [label](DatePickerState &p) { p.chooseYearIndex(int(p.yearLabels().indexOf(QString::fromUtf8(label)))); };
+        };
+        QTest::newRow("1850, opened and confirmed") << y1850 << none << "1850年" << "1850年3月5日" << "1850|null";
+        QTest::newRow("2150, opened and confirmed") << R"({"id":1,"title":"t","solarYear":2150,"solarMonth":1,"solarDay":2})"
+                                                    << none << "2150年" << "2150年1月2日" << "2150|null";
+        QTest::newRow("lunar 1850") << R"({"id":1,"title":"t","lunarYear":1850,"lunarMonth":8,"lunarDay":15})"
+                                    << none << "1850年" << "1850年8月15日" << "null|1850";
+        QTest::newRow("1850, a day tapped") << y1850 << PickerActions([](DatePickerState &p) { p.tapDay(7); })
+                                            << "1850年" << "1850年3月7日" << "1850|null";
+        QTest::newRow("1850, another year and back") << y1850 << PickerActions([choose](DatePickerState &p) {
+            choose("1990年")(p);
+            choose("1850年")(p);
+        }) << "1850年" << "1850年3月5日" << "1850|null";
+        QTest::newRow("1850, then 1990") << y1850 << PickerActions(choose("1990年")) << "1990年" << "1990年3月5日" << "1990|null";
+        QTest::newRow("1850, year left out") << y1850 << PickerActions([](DatePickerState &p) { p.chooseYearIndex(0); })
+                                             << "不选年份" << "3月5日" << "null|null";
+    }
+    void pickerKeepsAYearOutsideTheList()
+    {
+        QFETCH(QString, event);
+        QFETCH(PickerActions, actions);
+        QFETCH(QString, shownYear);
+        QFETCH(QString, dateText);
+        QFETCH(QString, sentYears);
+        FormFixture fx;
+        EditEventScreenState form(Event::fromJson(parseJson(event)));
+        DatePickerState picker;
+        form.preparePicker(&picker);
+        actions(picker);
+        QCOMPARE(picker.yearLabels().value(picker.yearIndex()), shownYear);
+        QCOMPARE(picker.yearLabels().size(), 203); // the stored year beside 1900 … 2100
+        form.applyPicker(&picker);
+        QCOMPARE(form.dateText(), dateText);
+        const Json sent = form.requestBody(12);
+        QCOMPARE(QString::fromStdString(sent["solarYear"].dump() + "|" + sent["lunarYear"].dump()), sentYears);
     }
 
     void selectDateHidesTheKeyboardFirst()
@@ -737,7 +852,7 @@ private slots:
         edit.addCustomField();
         edit.updateCustomField(2, QStringLiteral("key"), QStringLiteral("地点"));
         edit.updateCustomField(2, QStringLiteral("value"), QStringLiteral("老家"));
-        edit.removeReminderConfig(edit.reminderRules()->rules()[0].id);
+        edit.removeReminderConfig(edit.reminderRules()->keyAt(0));
         edit.submitForm();
         QVERIFY(waitFor([&] { return !edit.submitting(); }));
 

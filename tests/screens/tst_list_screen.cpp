@@ -308,10 +308,10 @@ private slots:
             ScriptedReply reply = ScriptedReply::json(200, page(1, 3, false));
             if (search == QLatin1String("a")) { // the earlier keystroke: answers late, superseded
                 reply = ScriptedReply::json(200, page(50, 1, false));
-                reply.delayMs = 100;
+                reply.held = true;
             } else if (search == QLatin1String("ab")) {
                 reply = failLoad ? ScriptedReply::json(500, Json{{"message", "x"}}) : ScriptedReply::json(200, page(60, 2, false));
-                reply.delayMs = failLoad ? 0 : 300;
+                reply.held = !failLoad; // answers after the deletion
             }
             return reply;
         });
@@ -322,15 +322,18 @@ private slots:
         QVERIFY(waitFor([&] { return !state.loading(); }));
         state.onSearchChanged(QStringLiteral("a"));
         state.onSearchChanged(QStringLiteral("ab")); // two quick keystrokes
+        QVERIFY(waitFor([&] { return f.env.server.heldCount(kGet, kPage) == (failLoad ? 1 : 2); }));
         if (failLoad)
             QVERIFY(waitFor([&] { return !state.loading(); }));
         state.deleteEvent(2);
         QVERIFY(waitFor([&] { return closed.size() == 1; }));
         QCOMPARE(kinds(*state.model()), (QList<int>{K::HeaderRow, shown}));
-        if (!failLoad) {
-            QVERIFY(waitFor([&] { return !state.loading(); }));
-            QCOMPARE(shownIds(*state.model()), (QList<qint64>{60, 61}));
+        while (f.env.server.release(kGet, kPage)) {
         }
+        QVERIFY(waitForNetworkIdle());
+        if (!failLoad)
+            QCOMPARE(shownIds(*state.model()), (QList<qint64>{60, 61}));
+        QVERIFY(!state.loading());
     }
 
     // No further page is asked for while the first page loads or after it failed.

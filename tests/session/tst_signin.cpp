@@ -129,7 +129,7 @@ private slots:
         } catch (const Error &e) {
             got = e.textForm();
         }
-        QVERIFY2(got.startsWith(outcome), qPrintable(got));
+        QCOMPARE(got, outcome);
     }
 
     void transportAndTimeoutMessages()
@@ -220,7 +220,7 @@ private slots:
         TestEnv env;
         env.server.enqueue(kPost, kLogin, ScriptedReply::text(status, answer.toUtf8(), "application/json"));
         const QString failure = failureOf(env.auth->login(QStringLiteral("13800138000"), QStringLiteral("password1")));
-        QVERIFY2(failure.startsWith(expected), qPrintable(failure));
+        QCOMPARE(failure, expected);
         QVERIFY(!env.auth->isSignedIn());
     }
 
