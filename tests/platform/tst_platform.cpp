@@ -212,7 +212,8 @@ private slots:
             QSKIP("QT_LOGGING_RULES decides here");
         QFETCH(int, category);
         const QLoggingCategory &(*const categories[])() = {lcHttp, lcStore, lcAuth, lcApi, lcApp, lcScreen, lcAlipay, lcDevPay};
-        const QLoggingCategory &c = categories[category]();
+        const auto lc = categories[category];
+        const QLoggingCategory &c = lc();
         QCOMPARE(QString::fromLatin1(c.categoryName()), QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(!c.isDebugEnabled());
         QVERIFY(c.isWarningEnabled());
@@ -229,7 +230,7 @@ private slots:
         QVERIFY(!c.isDebugEnabled());
         {
             LogCapture log;
-            qCDebug(c) << "captured";
+            qCDebug(lc) << "captured";
             QVERIFY(log.contains(QStringLiteral("captured")));
         }
         QVERIFY(!c.isDebugEnabled());

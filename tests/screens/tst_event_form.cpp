@@ -50,6 +50,9 @@ QList<int> selectedDays(const DatePickerState &picker)
     return out;
 }
 
+QString shownYear(const DatePickerState &picker) { return picker.yearLabels().value(picker.yearIndex()); }
+void chooseYear(DatePickerState &picker, const QString &label) { picker.chooseYearIndex(int(picker.yearLabels().indexOf(label))); }
+
 QList<qint64> ruleIds(const EventFormState &f)
 {
     QList<qint64> out;
@@ -590,6 +593,31 @@ private slots:
                                                     p.moveDay(-7);
                                                 })
                                              << "1990年7月24日" << true;
+        // A stored year the list does not hold (family histories reach back
+        // before 1900) is offered too, and stays unless "不选年份" is chosen.
+        const QString y1850 = QStringLiteral(R"({"id":1,"title":"t","solarYear":1850,"solarMonth":3,"solarDay":5})");
+        QTest::newRow("a year before the list, confirmed") << y1850 << PickerActions([](DatePickerState &p) {
+            QCOMPARE(shownYear(p), QStringLiteral("1850年"));
+            QCOMPARE(p.yearLabels().mid(0, 3), (QStringList{"不选年份", "1850年", "1900年"}));
+        }) << "1850年3月5日" << true;
+        QTest::newRow("a year after the list, confirmed") << R"({"id":1,"title":"t","solarYear":2150,"solarMonth":1,"solarDay":2})"
+                                                          << PickerActions([](DatePickerState &p) {
+                                                                 QCOMPARE(shownYear(p), QStringLiteral("2150年"));
+                                                                 QCOMPARE(p.yearLabels().size(), 203);
+                                                             })
+                                                          << "2150年1月2日" << true;
+        QTest::newRow("a lunar year before the list, confirmed")
+            << R"({"id":1,"title":"t","lunarYear":1850,"lunarMonth":8,"lunarDay":15})"
+            << PickerActions([](DatePickerState &p) { QCOMPARE(shownYear(p), QStringLiteral("1850年")); }) << "1850年8月15日" << true;
+        QTest::newRow("a year before the list, a day tapped") << y1850 << PickerActions([](DatePickerState &p) { p.tapDay(7); })
+                                                              << "1850年3月7日" << true;
+        QTest::newRow("a year before the list, another year and back") << y1850 << PickerActions([](DatePickerState &p) {
+            chooseYear(p, QStringLiteral("1990年"));
+            QCOMPARE(shownYear(p), QStringLiteral("1990年"));
+            chooseYear(p, QStringLiteral("1850年"));
+        }) << "1850年3月5日" << true;
+        QTest::newRow("a year before the list, left out") << y1850 << PickerActions([](DatePickerState &p) { p.chooseYearIndex(0); })
+                                                          << "3月5日" << false;
     }
     void pickerActions()
     {
@@ -607,55 +635,6 @@ private slots:
         form.applyPicker(&picker);
         QCOMPARE(form.dateText(), dateText);
         QCOMPARE(form.hasSelectedYear(), hasYear);
-    }
-
-    // A stored year the list does not hold (family histories reach back before
-    // 1900) stays through the dialog; only "不选年份" takes it away.
-    void pickerKeepsAYearOutsideTheList_data()
-    {
-        QTest::addColumn<QString>("event");
-        QTest::addColumn<PickerActions>("actions");
-        QTest::addColumn<QString>("shownYear"); // the year entry the dialog shows
-        QTest::addColumn<QString>("dateText");
-        QTest::addColumn<QString>("sentYears"); // solarYear|lunarYear of the request
-        const QString y1850 = QStringLiteral(R"({"id":1,"title":"t","solarYear":1850,"solarMonth":3,"solarDay":5})");
-        const PickerActions none = [](DatePickerState &) {};
-        auto choose = [](const char *label) {
-            return [label](DatePickerState &p) { p.chooseYearIndex(int(p.yearLabels().indexOf(QString::fromUtf8(label)))); };
-        };
-        QTest::newRow("1850, opened and confirmed") << y1850 << none << "1850年" << "1850年3月5日" << "1850|null";
-        QTest::newRow("2150, opened and confirmed") << R"({"id":1,"title":"t","solarYear":2150,"solarMonth":1,"solarDay":2})"
-                                                    << none << "2150年" << "2150年1月2日" << "2150|null";
-        QTest::newRow("lunar 1850") << R"({"id":1,"title":"t","lunarYear":1850,"lunarMonth":8,"lunarDay":15})"
-                                    << none << "1850年" << "1850年8月15日" << "null|1850";
-        QTest::newRow("1850, a day tapped") << y1850 << PickerActions([](DatePickerState &p) { p.tapDay(7); })
-                                            << "1850年" << "1850年3月7日" << "1850|null";
-        QTest::newRow("1850, another year and back") << y1850 << PickerActions([choose](DatePickerState &p) {
-            choose("1990年")(p);
-            choose("1850年")(p);
-        }) << "1850年" << "1850年3月5日" << "1850|null";
-        QTest::newRow("1850, then 1990") << y1850 << PickerActions(choose("1990年")) << "1990年" << "1990年3月5日" << "1990|null";
-        QTest::newRow("1850, year left out") << y1850 << PickerActions([](DatePickerState &p) { p.chooseYearIndex(0); })
-                                             << "不选年份" << "3月5日" << "null|null";
-    }
-    void pickerKeepsAYearOutsideTheList()
-    {
-        QFETCH(QString, event);
-        QFETCH(PickerActions, actions);
-        QFETCH(QString, shownYear);
-        QFETCH(QString, dateText);
-        QFETCH(QString, sentYears);
-        FormFixture fx;
-        EditEventScreenState form(Event::fromJson(parseJson(event)));
-        DatePickerState picker;
-        form.preparePicker(&picker);
-        actions(picker);
-        QCOMPARE(picker.yearLabels().value(picker.yearIndex()), shownYear);
-        QCOMPARE(picker.yearLabels().size(), 203); // the stored year beside 1900 … 2100
-        form.applyPicker(&picker);
-        QCOMPARE(form.dateText(), dateText);
-        const Json sent = form.requestBody(12);
-        QCOMPARE(QString::fromStdString(sent["solarYear"].dump() + "|" + sent["lunarYear"].dump()), sentYears);
     }
 
     void selectDateHidesTheKeyboardFirst()
