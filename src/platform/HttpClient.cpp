@@ -184,13 +184,20 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         qCDebug(lcHttp) << "answer larger than" << cap << "bytes:" << request.url;
         throw appError(QStringLiteral("服务器返回的数据过大"));
     }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
+        // Shown like a failed connection: nothing the service would send.
+        // Checked first: after a 307 or 308 Qt also reports the body it could
+        // not send again.
+        qCDebug(lcHttp) << "redirect refused, status" << status.toInt();
+        throw Error(Error::Kind::Transport, QStringLiteral("Redirect refused (HTTP %1)").arg(status.toInt()), request.url);
+    }
     const auto err = reply->error();
     if (err == QNetworkReply::ContentReSendError) {
         // The connection closed before any answer and the request was not sent again.
         qCDebug(lcHttp) << "connection closed before an answer; not sent again";
         throw Error(Error::Kind::Transport, QStringLiteral("Connection closed before an answer"), request.url);
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool transportLevel = (err > QNetworkReply::NoError && err < QNetworkReply::ContentAccessDenied)
         || err == QNetworkReply::ProtocolFailure;
     if (transportLevel || !status.isValid()) {
@@ -199,12 +206,6 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
             throw Error(Error::Kind::Transport, reply->errorString(), request.url);
         }
         throw Error(Error::Kind::Other, reply->errorString(), request.url);
-    }
-
-    if (const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute); target.isValid()) {
-        // Shown like a failed connection: nothing the service would send.
-        qCDebug(lcHttp) << "redirect refused, status" << status.toInt();
-        throw Error(Error::Kind::Transport, QStringLiteral("Redirect refused (HTTP %1)").arg(status.toInt()), request.url);
     }
 
     HttpResponse response;

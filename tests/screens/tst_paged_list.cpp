@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 // The shared paged list on its own. Requests are answered at once, so each
 // load runs to its end, unless the script holds an answer until the test
@@ -26,7 +27,7 @@ protected:
     QHash<int, QByteArray> itemRoleNames() const override { return {{FirstItemRole, "value"}}; }
 };
 
-// Opens once: a held answer waits for it.
+// Opens once: a held answer waits for it and arrives from the event loop.
 class Gate : public QObject
 {
     Q_OBJECT
@@ -43,15 +44,16 @@ struct Script
     QList<int> asked;
     int nextValue = 1;
     std::deque<std::unique_ptr<Gate>> held;
+    std::vector<std::unique_ptr<Gate>> opened; // kept: the answer resumes from the event loop
 
     // Lets the oldest held answer arrive; false when none waits.
     bool release()
     {
         if (held.empty())
             return false;
-        const std::unique_ptr<Gate> gate = std::move(held.front());
+        opened.push_back(std::move(held.front()));
         held.pop_front();
-        emit gate->opened();
+        emit opened.back()->opened();
         return true;
     }
 };
@@ -240,6 +242,7 @@ private slots:
         QVERIFY(list.loadingMore());
         QCOMPARE(list.removeIf([&](int v) { return removed == QLatin1String("all") || v == removed.toInt(); }), removed == QLatin1String("all") ? 3 : 1);
         QVERIFY(script.release());
+        QVERIFY(waitFor([&] { return !list.loadingMore(); }));
         QCOMPARE(values(list), shown);
         QCOMPARE(list.count(), int(shown.size()));
         QVERIFY(!list.loadingMore());
@@ -286,7 +289,8 @@ private slots:
         }
         QVERIFY(script.release());
         QVERIFY(script.release());
-        QVERIFY(log.contains(QStringLiteral("丢弃过期的加载更多回复: page=%1").arg(options(kind).firstPage + 1)));
+        const QString dropped = QStringLiteral("丢弃过期的加载更多回复: page=%1").arg(options(kind).firstPage + 1);
+        QVERIFY(waitFor([&] { return !list.loading() && log.contains(dropped); }));
         QCOMPARE(values(list), QList<int>{6});
         QCOMPARE(list.page(), options(kind).firstPage);
         QVERIFY(!list.loading());
