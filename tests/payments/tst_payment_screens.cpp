@@ -224,9 +224,9 @@ private slots:
     // a new page: each order's result goes to its own page only.
     void membershipPageTakesOnlyItsOwnOrder()
     {
+        QSet<QString> paid; // outlives the server that reads it
         PayEnv f;
         f.products(sampleProducts());
-        QSet<QString> paid;
         f.env.server.on(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status"), [&paid](const RecordedRequest &r) {
             return statusReply(paid.contains(QUrlQuery(r.query).queryItemValue(QStringLiteral("orderNo"))));
         });
