@@ -748,9 +748,11 @@ private slots:
     {
         QFETCH(bool, edit);
         FormFixture fx;
-        ScriptedReply slow = ScriptedReply::json(200, parseJson(QString::fromUtf8(kLunarEvent)));
-        slow.delayMs = 100;
-        fx.env.server.enqueue(edit ? kPut : kPost, edit ? QStringLiteral("/api/event/update/7") : kCreate, slow);
+        const QString method = edit ? kPut : kPost;
+        const QString path = edit ? QStringLiteral("/api/event/update/7") : kCreate;
+        ScriptedReply late = ScriptedReply::json(200, parseJson(QString::fromUtf8(kLunarEvent)));
+        late.held = true;
+        fx.env.server.enqueue(method, path, late);
         QSignalSpy snack(&SnackBarCenter::instance(), &SnackBarCenter::requested);
         fx.env.navigator.open(QStringLiteral("/"));
         {
@@ -761,9 +763,10 @@ private slots:
                 form = std::make_unique<AddEventScreenState>();
             form->setTitle(QStringLiteral("t"));
             form->submitForm();
-            QVERIFY(waitFor([&] { return fx.env.server.requests().size() >= (edit ? 1 : 2); }));
+            QVERIFY(waitFor([&] { return fx.env.server.heldCount(method, path) == 1; }));
         }
-        QTest::qWait(300);
+        QVERIFY(fx.env.server.release(method, path)); // the answer reaches a closed form
+        QVERIFY(waitForNetworkIdle());
         QVERIFY(snack.isEmpty());
         QCOMPARE(fx.env.navigator.depth(), 1);
     }

@@ -444,21 +444,32 @@ private slots:
     void screenClosedWhileAPageLoads()
     {
         ListFixture f;
-        ScriptedReply slow = ScriptedReply::json(200, page(1, 10, true));
-        slow.delayMs = 80;
-        f.env.server.on(kGet, kPage, [slow](const RecordedRequest &) { return slow; });
+        ScriptedReply late = ScriptedReply::json(200, page(1, 10, true));
+        late.held = true;
+        f.env.server.on(kGet, kPage, [late](const RecordedRequest &) { return late; });
+        f.env.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/1"), [](const RecordedRequest &) {
+            ScriptedReply r = ScriptedReply::json(200, Json{{"message", "ok"}});
+            r.held = true;
+            return r;
+        });
         {
             ListScreenState state;
-            QVERIFY(waitFor([&] { return f.pages().size() == 1; }));
+            QVERIFY(waitFor([&] { return f.env.server.heldCount(kGet, kPage) == 1; }));
         }
         {
             ListScreenState state;
+            QVERIFY(waitFor([&] { return f.env.server.heldCount(kGet, kPage) == 2; }));
+            QVERIFY(f.env.server.release(kGet, kPage, 1)); // this screen's first page
             QVERIFY(waitFor([&] { return !state.loading(); }));
             state.loadMore();
             state.deleteEvent(1);
+            QVERIFY(waitFor([&] { return f.env.server.heldCount(kGet, kPage) == 2 && f.env.server.heldCount(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/1")) == 1; }));
         }
-        QVERIFY(waitFor([&] { return f.pages().size() == 3; }));
-        QTest::qWait(200);
+        // Every answer reaches a closed screen.
+        while (f.env.server.release(kGet, kPage) || f.env.server.release(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/1"))) {
+        }
+        QVERIFY(waitForNetworkIdle());
+        QCOMPARE(f.pages().size(), 3);
     }
 };
 
