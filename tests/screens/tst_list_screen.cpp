@@ -134,15 +134,17 @@ private slots:
         state.onCategoryChanged(3);
         state.onCategoryChanged(0);
         QVERIFY(waitFor([&] { return f.pages().size() == 8 && !state.loading(); }));
-        QStringList searches;
-        QStringList categories;
+        // The loads run side by side on their own connections: the server may
+        // see them in any order, so they are compared as a set of "search|category".
+        QStringList loads;
         for (const auto &r : f.pages()) {
-            searches << (QUrlQuery(r.query).hasQueryItem(QStringLiteral("search")) ? pageParam(r, QStringLiteral("search")) : QStringLiteral("-"));
-            categories << (QUrlQuery(r.query).hasQueryItem(QStringLiteral("category")) ? pageParam(r, QStringLiteral("category")) : QStringLiteral("-"));
+            loads << keyOf(r).section(QLatin1Char('|'), 0, 1);
             QCOMPARE(pageParam(r, QStringLiteral("page")), QStringLiteral("0"));
         }
-        QCOMPARE(searches, QStringList({"-", "生", "生日", " ", "-", "-", "-", "-"}));
-        QCOMPARE(categories, QStringList({"-", "-", "-", "-", "-", "3", "3", "-"}));
+        loads.sort();
+        QStringList expected{"-|-", "生|-", "生日|-", " |-", "-|-", "-|3", "-|3", "-|-"};
+        expected.sort();
+        QCOMPARE(loads, expected);
     }
 
     void rowsByState_data()
