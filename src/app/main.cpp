@@ -53,6 +53,7 @@ void installTranslations(QGuiApplication &app)
 int main(int argc, char *argv[])
 {
     g_sinceStart.start();
+    Logging::applyDebugSwitch();
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--self-test") == 0)
             g_selfTest = true;

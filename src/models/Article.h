@@ -7,10 +7,11 @@
 #include <optional>
 #include <vector>
 
-// An article as the content host lists it.
+// An article as the content host lists it. Read loosely: a missing value, or
+// one of the wrong type, gives the default.
 struct ArticleSummary
 {
-    std::optional<qint64> id; // an entry without one is shown but opens nothing
+    std::optional<qint64> id; // an entry without one (or with a text) is shown but opens nothing
     QString title;            // empty when absent
     std::optional<QString> desc;
 

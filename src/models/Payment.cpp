@@ -13,6 +13,19 @@ QString textOr(const Json &obj, const char *key, const QString &fallback)
 }
 } // namespace
 
+bool fitsInInt64(double value)
+{
+    // 2^63 is exact as a double; converting anything at or beyond it is undefined.
+    return value >= -9223372036854775808.0 && value < 9223372036854775808.0;
+}
+
+bool AlipayProduct::priceInRange() const
+{
+    bool ok = false;
+    const double value = price.toDouble(&ok);
+    return !ok || fitsInInt64(value);
+}
+
 AlipayProduct AlipayProduct::fromJson(const Json &json)
 {
     requireObject(json, "product");

@@ -19,9 +19,16 @@ struct AlipayProduct
 
     // Missing keys take their defaults; an "amount" or "vipDays" that is not a number raises.
     static AlipayProduct fromJson(const Json &json);
+    // False when the price is a number a 64-bit integer cannot hold (1e19):
+    // such a product cannot be shown or sold and counts as malformed.
+    bool priceInRange() const;
 
     bool operator==(const AlipayProduct &) const = default;
 };
+
+// Whether a number converts to a 64-bit integer without overflow (NaN and
+// infinities do not).
+bool fitsInInt64(double value);
 
 // A QR order as the server made it.
 struct AlipayQrOrder

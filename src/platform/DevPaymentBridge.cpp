@@ -2,13 +2,11 @@
 
 #include "Error.h"
 #include "HttpClient.h"
+#include "Logging.h"
 
 #include <QCoroSignal>
-#include <QLoggingCategory>
 #include <QUrl>
 #include <QUrlQuery>
-
-Q_LOGGING_CATEGORY(lcDevPay, "vantelo.devpay")
 
 namespace {
 QVariantMap status(const QString &code, const QString &memo)

@@ -47,7 +47,8 @@ HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
     , m_nam(new QNetworkAccessManager(this))
 {
-    // TLS verification stays at Qt's default (on); redirects are followed as Qt does by default.
+    // TLS verification stays at Qt's default (on). The service never
+    // redirects: send() refuses every redirect instead of following it.
 }
 
 HttpClient &HttpClient::shared()
@@ -128,6 +129,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     // No cookies of any kind: the app adds nothing but the caller's headers.
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // Qt would follow a redirect to any host, the Authorization header and the
+    // body with it: none is followed.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : request.headers.items())
         req.setRawHeader(name.toUtf8(), value.toUtf8());
 
@@ -162,7 +166,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         }
     });
 
+    ++m_inFlight;
     co_await reply;
+    --m_inFlight;
     timer.stop();
     QObject::disconnect(reply, &QNetworkReply::downloadProgress, reply, nullptr);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
@@ -178,13 +184,20 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         qCDebug(lcHttp) << "answer larger than" << cap << "bytes:" << request.url;
         throw appError(QStringLiteral("服务器返回的数据过大"));
     }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
+        // Shown like a failed connection: nothing the service would send.
+        // Checked first: after a 307 or 308 Qt also reports the body it could
+        // not send again.
+        qCDebug(lcHttp) << "redirect refused, status" << status.toInt();
+        throw Error(Error::Kind::Transport, QStringLiteral("Redirect refused (HTTP %1)").arg(status.toInt()), request.url);
+    }
     const auto err = reply->error();
     if (err == QNetworkReply::ContentReSendError) {
         // The connection closed before any answer and the request was not sent again.
         qCDebug(lcHttp) << "connection closed before an answer; not sent again";
         throw Error(Error::Kind::Transport, QStringLiteral("Connection closed before an answer"), request.url);
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool transportLevel = (err > QNetworkReply::NoError && err < QNetworkReply::ContentAccessDenied)
         || err == QNetworkReply::ProtocolFailure;
     if (transportLevel || !status.isValid()) {

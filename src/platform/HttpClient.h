@@ -56,6 +56,8 @@ struct HttpResponse
 //   running out of it is a transport failure (the server stopped answering).
 //   A caller's own time-out ends in Error(Timeout) as before.
 // - An answer body larger than the cap ends the request with an app error.
+// - A redirect is never followed (nothing goes to another origin, the
+//   Authorization header least of all): it is a transport failure.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -69,6 +71,10 @@ public:
     void setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
+    // Requests sent and not yet answered or failed. The count goes down in the
+    // turn of the event loop that resumes the awaiting code, so a zero seen from
+    // the event loop means every reply was handled up to its caller's next wait.
+    int requestsInFlight() const { return m_inFlight; }
 
     QCoro::Task<HttpResponse> get(QString url, HttpHeaders headers = {},
                                   std::optional<std::chrono::milliseconds> timeout = std::nullopt);
@@ -87,4 +93,5 @@ private:
     QNetworkAccessManager *m_nam;
     std::chrono::milliseconds m_defaultTimeout = kDefaultTimeout;
     qint64 m_maxBodySize = kDefaultMaxBodySize;
+    int m_inFlight = 0;
 };

@@ -3,12 +3,10 @@
 #include "ApiService.h"
 #include "Clock.h"
 #include "Error.h"
+#include "Logging.h"
 
 #include <QCoroSignal>
-#include <QLoggingCategory>
 #include <QPointer>
-
-Q_DECLARE_LOGGING_CATEGORY(lcAlipay)
 
 AlipayOrderPoller::AlipayOrderPoller(std::chrono::milliseconds timeout, std::chrono::milliseconds interval, QObject *parent)
     : QObject(parent)

@@ -6,12 +6,10 @@
 #include "Error.h"
 #include "JsonRead.h"
 #include "KeyValueStore.h"
+#include "Logging.h"
 #include "PaymentBridge.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcAlipay, "vantelo.alipay")
 
 namespace {
 AlipayService *g_installed = nullptr;
@@ -96,8 +94,13 @@ QCoro::Task<std::vector<AlipayProduct>> AlipayService::loadProducts(bool force)
         const std::vector<Json> list = co_await ApiService::getAlipayProducts();
         std::vector<AlipayProduct> products;
         products.reserve(list.size());
-        for (const Json &item : list)
-            products.push_back(AlipayProduct::fromJson(item));
+        for (const Json &item : list) {
+            AlipayProduct product = AlipayProduct::fromJson(item);
+            if (product.priceInRange())
+                products.push_back(std::move(product));
+            else
+                qCDebug(lcAlipay).noquote() << "[Alipay] 跳过价格超出范围的商品：" + product.productId + ", price=" + product.price;
+        }
         m_products = std::move(products);
         m_loaded = true;
         qCDebug(lcAlipay).noquote() << QStringLiteral("[Alipay] 商品加载完成：%1 档").arg(m_products.size());
@@ -130,7 +133,7 @@ std::optional<AlipayProduct> AlipayService::productOf(const QString &productId) 
 
 // ---------------------------------------------------------------- orders
 
-QCoro::Task<> AlipayService::payWithApp(AlipayProduct product)
+QCoro::Task<> AlipayService::payWithApp(AlipayProduct product, std::function<void(const QString &)> orderCreated)
 {
     const Json answer = co_await ApiService::createAlipayAppOrder(product.productId);
     const QString orderNo = textOf(answer, "orderNo");
@@ -139,6 +142,8 @@ QCoro::Task<> AlipayService::payWithApp(AlipayProduct product)
         throw appError(QStringLiteral("下单返回数据异常"));
     savePendingOrder(orderNo);
     qCDebug(lcAlipay).noquote() << "[Alipay] App 订单已创建：" + orderNo;
+    if (orderCreated)
+        orderCreated(orderNo);
 
     QVariantMap sdk;
     try {

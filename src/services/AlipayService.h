@@ -53,8 +53,10 @@ public:
     bool isLoading() const { return m_loading; }
     bool isLoaded() const { return m_loaded; }
 
-    // App payment: completes when its result has been emitted; raises when no order was made.
-    QCoro::Task<> payWithApp(AlipayProduct product);
+    // App payment: completes when its result has been emitted; raises when no
+    // order was made. orderCreated hears the order number before Alipay is
+    // asked, so a page can tell its own result from another order's.
+    QCoro::Task<> payWithApp(AlipayProduct product, std::function<void(const QString &)> orderCreated = {});
     // Creates a QR order and keeps it as pending.
     QCoro::Task<AlipayQrOrder> createQrOrder(AlipayProduct product);
     QCoro::Task<AlipayOrderPoller::Outcome> pollOrder(QString orderNo);

@@ -29,7 +29,8 @@ QCoro::Task<HttpResponse> ApiService::makeRequest(HttpRequest request)
 
     qCDebug(lcApi).noquote() << "收到401错误，尝试刷新token";
     try {
-        co_await AuthService::instance().refreshToken();
+        // Requests rejected together (the list and the user on resume) share one refresh.
+        co_await AuthService::instance().refreshRejectedToken(request.headers.value(QStringLiteral("Authorization")).value_or(QString()));
         request.headers = co_await getHeaders();
         qCDebug(lcApi).noquote() << "使用新token重试，新请求头: " + request.headers.toLogString();
         HttpResponse retried = co_await HttpClient::shared().send(request);

@@ -323,17 +323,24 @@ QCoro::Task<std::optional<QString>> AuthService::ensureValidToken()
     co_return m_token->authorizationValue();
 }
 
+QCoro::Task<bool> AuthService::waitForRunningRefresh()
+{
+    if (!m_refreshing)
+        co_return true;
+    qCDebug(lcAuth).noquote() << "刷新正在进行中，等待完成...";
+    for (int i = 0; i < 50 && m_refreshing; ++i)
+        co_await Clock::instance().delay(100ms);
+    if (m_refreshing) {
+        qCDebug(lcAuth).noquote() << "等待刷新超时，直接返回";
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> AuthService::refreshToken()
 {
-    if (m_refreshing) {
-        qCDebug(lcAuth).noquote() << "刷新正在进行中，等待完成...";
-        for (int i = 0; i < 50 && m_refreshing; ++i)
-            co_await Clock::instance().delay(100ms);
-        if (m_refreshing) {
-            qCDebug(lcAuth).noquote() << "等待刷新超时，直接返回";
-            co_return;
-        }
-    }
+    if (!co_await waitForRunningRefresh())
+        co_return;
     m_refreshing = true;
     try {
         co_await refreshTokenWithRetry();
@@ -342,6 +349,17 @@ QCoro::Task<> AuthService::refreshToken()
         throw;
     }
     m_refreshing = false;
+}
+
+QCoro::Task<> AuthService::refreshRejectedToken(QString rejected)
+{
+    if (!co_await waitForRunningRefresh())
+        co_return;
+    if (m_token && m_token->authorizationValue() != rejected) {
+        qCDebug(lcAuth).noquote() << "token已由另一次刷新更新，直接重试";
+        co_return;
+    }
+    co_await refreshToken();
 }
 
 QCoro::Task<> AuthService::refreshTokenWithRetry()
@@ -664,15 +682,14 @@ QCoro::Task<User> AuthService::getCurrentUserInfo()
         const auto authorization = co_await ensureValidToken();
         qCDebug(lcAuth).noquote() << "请求头: Authorization: ***";
         if (authorization) {
-            const HttpHeaders headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
-                                      {QStringLiteral("Authorization"), *authorization}};
-            HttpResponse response;
-            try {
-                response = co_await m_http.get(m_baseUrl + QStringLiteral("/api/auth/me"), headers, m_timeout);
-            } catch (const Error &e) {
-                if (e.kind() == Error::Kind::Timeout)
-                    throw appError(QStringLiteral("获取用户信息超时"));
-                throw;
+            HttpResponse response = co_await getMe(*authorization);
+            if (response.statusCode == 401) {
+                // Expired on the server (a user back after a day): one refresh,
+                // shared with the other requests rejected with this token, then once more.
+                qCDebug(lcAuth).noquote() << "GET /api/auth/me 收到401，刷新token后重试";
+                co_await refreshRejectedToken(*authorization);
+                if (const auto renewed = co_await ensureValidToken(); renewed && *renewed != *authorization)
+                    response = co_await getMe(*renewed);
             }
             qCDebug(lcAuth).noquote() << QStringLiteral("GET /api/auth/me 接口响应状态码: %1").arg(response.statusCode);
             qCDebug(lcAuth).noquote() << "GET /api/auth/me 接口响应内容: " + maskSecrets(response.body);
@@ -694,6 +711,19 @@ QCoro::Task<User> AuthService::getCurrentUserInfo()
         qCDebug(lcAuth).noquote() << "获取用户信息失败: " + toError(std::current_exception()).textForm();
     }
     co_return co_await buildUserFromToken();
+}
+
+QCoro::Task<HttpResponse> AuthService::getMe(QString authorization)
+{
+    const HttpHeaders headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+                              {QStringLiteral("Authorization"), authorization}};
+    try {
+        co_return co_await m_http.get(m_baseUrl + QStringLiteral("/api/auth/me"), headers, m_timeout);
+    } catch (const Error &e) {
+        if (e.kind() == Error::Kind::Timeout)
+            throw appError(QStringLiteral("获取用户信息超时"));
+        throw;
+    }
 }
 
 QCoro::Task<User> AuthService::buildUserFromToken()

@@ -82,6 +82,10 @@ public:
     // Token lifetime and refresh
     QCoro::Task<std::optional<QString>> ensureValidToken();
     QCoro::Task<> refreshToken();
+    // After a 401 to a request sent with the authorization value `rejected`:
+    // refreshes, unless another refresh has replaced that token meanwhile (a
+    // running one is waited for), so requests rejected together share one refresh.
+    QCoro::Task<> refreshRejectedToken(QString rejected);
 
     // Sign-in calls ("register" is a C++ keyword)
     QCoro::Task<LoginResponse> login(QString username, QString password);
@@ -106,10 +110,13 @@ private:
     void warnNoSecretStore(const Error &reason);
     void notifyListeners();
     bool isTokenExpiringSoon() const;
+    // Waits while another refresh runs (100 ms polls, at most 50); false when it still runs.
+    QCoro::Task<bool> waitForRunningRefresh();
     QCoro::Task<> refreshTokenWithRetry();
     QCoro::Task<> refreshTokenOnce();
     QCoro::Task<HttpResponse> sendJson(QString path, Json body, QString timeoutMessage);
     QCoro::Task<User> getCurrentUserInfo();
+    QCoro::Task<HttpResponse> getMe(QString authorization);
     QCoro::Task<User> buildUserFromToken();
     QCoro::Task<User> getUserByUsername(QString name);
     User readUserAnswer(const HttpResponse &response, bool fromMe) const;

@@ -219,6 +219,58 @@ private slots:
         QCOMPARE(env.server.countTo(path), 1);
     }
 
+    // A host that redirects to another origin: nothing is sent there, neither
+    // the Authorization header nor a body; the call fails like a lost connection.
+    void redirectsAreRefused_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("GET, 307") << "get" << "GET" << "/api/event/get/9" << 307;
+        QTest::newRow("GET, 301") << "get" << "GET" << "/api/event/get/9" << 301;
+        QTest::newRow("POST, 307") << "create" << "POST" << "/api/event/create" << 307;
+        QTest::newRow("POST, 303") << "create" << "POST" << "/api/event/create" << 303;
+        QTest::newRow("PUT, 308") << "update" << "PUT" << "/api/event/update/9" << 308;
+        QTest::newRow("DELETE, 302") << "delete" << "DELETE" << "/api/event/delete/9" << 302;
+        QTest::newRow("the session's own GET, 307") << "me" << "GET" << "/api/auth/me" << 307;
+        QTest::newRow("content host, 302") << "articles" << "GET" << "/api/index/articleList/" << 302;
+    }
+    void redirectsAreRefused()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        TestEnv env;
+        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
+        ScriptedServer elsewhere;
+        const QByteArray target = (elsewhere.baseUrl() + path).toUtf8();
+        env.server.on(method, path, [status, target](const RecordedRequest &) {
+            ScriptedReply r = ScriptedReply::json(status, Json::object());
+            r.headers.append({"Location", target});
+            return r;
+        });
+        QString failure;
+        if (op == QLatin1String("get"))
+            failure = failureOf(ApiService::getEventById(9));
+        else if (op == QLatin1String("create"))
+            failure = failureOf(ApiService::createEventFull(Json{{"title", "生日"}}));
+        else if (op == QLatin1String("update"))
+            failure = failureOf(ApiService::updateEvent(9, Json{{"title", "生日"}}));
+        else if (op == QLatin1String("delete"))
+            failure = failureOf(ApiService::deleteEvent(9));
+        else if (op == QLatin1String("articles"))
+            failure = failureOf(ApiService::getArticleList(2, 1));
+        else
+            awaitBlocking(env.auth->refreshUserInfo()); // never raises; keeps the user
+        QCOMPARE(elsewhere.requests().size(), 0);
+        QCOMPARE(env.server.countTo(path), 1);
+        if (op != QLatin1String("me"))
+            QVERIFY2(failure.contains(QStringLiteral("ClientException: Redirect refused (HTTP %1), uri=").arg(status)), qPrintable(failure));
+        QVERIFY(env.auth->isSignedIn());
+    }
+
     void stalledServerEndsInANetworkError()
     {
         TestEnv env;

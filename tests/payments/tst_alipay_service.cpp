@@ -126,12 +126,16 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QStringList>("cache");
         QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("leftOut"); // products whose price no 64-bit integer holds
         const QStringList before{QStringLiteral("OLD")};
-        QTest::newRow("list") << 200 << R"([{"productId":"A","type":"sms"},{"productId":"B"}])" << QStringList{"A", "B"} << true;
-        QTest::newRow("object instead of list") << 200 << R"({"content":[{"productId":"A"}]})" << QStringList{} << true;
-        QTest::newRow("amount as text") << 200 << R"([{"productId":"A"},{"productId":"B","amount":"10"}])" << before << false;
-        QTest::newRow("not JSON") << 200 << "oops" << before << false;
-        QTest::newRow("server error") << 500 << "" << before << false;
+        QTest::newRow("list") << 200 << R"([{"productId":"A","type":"sms"},{"productId":"B"}])" << QStringList{"A", "B"} << true << 0;
+        QTest::newRow("object instead of list") << 200 << R"({"content":[{"productId":"A"}]})" << QStringList{} << true << 0;
+        QTest::newRow("amount as text") << 200 << R"([{"productId":"A"},{"productId":"B","amount":"10"}])" << before << false << 0;
+        QTest::newRow("not JSON") << 200 << "oops" << before << false << 0;
+        QTest::newRow("server error") << 500 << "" << before << false << 0;
+        QTest::newRow("prices beyond 64 bits are left out")
+            << 200 << R"([{"productId":"BIG","price":1e19},{"productId":"A","price":"9.90"},{"productId":"NEG","price":"-2e19"},{"productId":"C","price":"9e18"}])"
+            << QStringList{"A", "C"} << true << 2;
     }
     void productLoads()
     {
@@ -139,6 +143,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QStringList, cache);
         QFETCH(bool, loaded);
+        QFETCH(int, leftOut);
         PayEnv f;
         LogCapture log;
         f.env.server.enqueue(kGet, kProducts, ScriptedReply::json(200, Json::array({Json{{"productId", "OLD"}}})));
@@ -149,6 +154,7 @@ private slots:
         QCOMPARE(log.contains(QStringLiteral("[Alipay] 商品加载失败：")), !loaded);
         if (loaded)
             QVERIFY(log.contains(QStringLiteral("[Alipay] 商品加载完成：%1 档").arg(cache.size())));
+        QCOMPARE(int(log.lines().filter(QStringLiteral("[Alipay] 跳过价格超出范围的商品：")).size()), leftOut);
     }
 
     void cacheServesLaterLoadsAndTypes()

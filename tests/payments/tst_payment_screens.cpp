@@ -9,8 +9,10 @@
 #include "SnackBarCenter.h"
 #include "VipSubscribePageState.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace std::chrono_literals;
 
@@ -64,6 +66,12 @@ private slots:
                                                        << "99.5" << "≈ ¥8.29/月";
         QTest::newRow("just under ten years") << 3649 << "120.00" << "一年会员" << "30%用户选择" << "一次性购买，有效期 1 年" << "120" << "≈ ¥1/月";
         QTest::newRow("unparsable price") << 365 << "abc" << "一年会员" << "30%用户选择" << "一次性购买，有效期 1 年" << "abc" << "≈ ¥0/月";
+        // Whole numbers a 64-bit integer cannot hold are never converted to one.
+        QTest::newRow("price beyond 64 bits") << 365 << "1e19" << "一年会员" << "30%用户选择" << "一次性购买，有效期 1 年" << "1e19"
+                                              << "≈ ¥833333333333333376/月";
+        QTest::newRow("per month beyond 64 bits") << 365 << "2.4e20" << "一年会员" << "30%用户选择" << "一次性购买，有效期 1 年" << "2.4e20"
+                                                  << "≈ ¥20000000000000000000.00/月";
+        QTest::newRow("negative price beyond 64 bits") << 90 << "-1e19" << "30天会员" << "5%用户选择" << "一次性购买，有效期 90 天" << "-1e19" << "";
         QTest::newRow("ninety days") << 90 << "30" << "30天会员" << "5%用户选择" << "一次性购买，有效期 90 天" << "30" << "";
         QTest::newRow("one day under a year") << 364 << "9.90" << "30天会员" << "5%用户选择" << "一次性购买，有效期 364 天" << "9.90" << "";
     }
@@ -210,6 +218,56 @@ private slots:
         QCOMPARE(props[QStringLiteral("productType")].toString(), QStringLiteral("VIP"));
         QCOMPARE(f.env.server.countTo(kAppCreate), 1);
         delete page;
+    }
+
+    // A payment left running on a page closed since, then another plan paid on
+    // a new page: each order's result goes to its own page only.
+    void membershipPageTakesOnlyItsOwnOrder()
+    {
+        QSet<QString> paid; // outlives the server that reads it
+        PayEnv f;
+        f.products(sampleProducts());
+        f.env.server.on(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status"), [&paid](const RecordedRequest &r) {
+            return statusReply(paid.contains(QUrlQuery(r.query).queryItemValue(QStringLiteral("orderNo"))));
+        });
+        f.env.server.enqueue(kPost, kAppCreate, ScriptedReply::json(200, Json{{"orderNo", "A1"}, {"orderString", "o1"}}));
+        f.env.server.enqueue(kPost, kAppCreate, ScriptedReply::json(200, Json{{"orderNo", "B2"}, {"orderString", "o2"}}));
+        auto queriesFor = [&](const QString &orderNo) {
+            int n = 0;
+            for (const RecordedRequest &r : f.env.server.requestsTo(QStringLiteral("/api/alipay/order/status")))
+                n += r.query == QStringLiteral("orderNo=") + orderNo ? 1 : 0;
+            return n;
+        };
+        f.env.navigator.open(QStringLiteral("/"));
+
+        PaymentScreens::instance().openVipSubscribe();
+        auto first = std::make_unique<VipSubscribePageState>();
+        QVERIFY(waitFor([&] { return !first->loading(); }));
+        first->selectPlan(QStringLiteral("VIP_YEAR"));
+        first->subscribe();
+        QVERIFY(waitFor([&] { return queriesFor(QStringLiteral("A1")) > 0; }));
+        first.reset(); // the user leaves while A1 is polled
+        f.env.navigator.pop();
+
+        PaymentScreens::instance().openVipSubscribe();
+        VipSubscribePageState second;
+        QVERIFY(waitFor([&] { return !second.loading(); }));
+        second.selectPlan(QStringLiteral("VIP_TEN"));
+        second.subscribe();
+        QVERIFY(waitFor([&] { return queriesFor(QStringLiteral("B2")) > 0; }));
+
+        paid << QStringLiteral("A1");
+        QVERIFY(waitFor([&] { return f.results.size() == 1; }));
+        QCOMPARE(f.results.front().orderNo, QStringLiteral("A1"));
+        QCOMPARE(f.env.navigator.routes(), QStringList({"/", "VipSubscribe"})); // the new page stays
+        QVERIFY(second.paying());
+
+        paid << QStringLiteral("B2");
+        QVERIFY(waitFor([&] { return f.env.navigator.routes().last() == QLatin1String("PaymentResult"); }));
+        QCOMPARE(f.env.navigator.routes(), QStringList({"/", "PaymentResult"}));
+        const QVariantMap props = f.env.navigator.topProps();
+        QCOMPARE(props[QStringLiteral("orderNo")].toString(), QStringLiteral("B2"));
+        QCOMPARE(props[QStringLiteral("productTitle")].toString(), QStringLiteral("十年会员"));
     }
 
     void refusedMembershipOrderShowsARedMessage_data()
@@ -385,6 +443,27 @@ private slots:
         // The success went out on the result stream too.
         QVERIFY(waitFor([&] { return f.results.size() == 1 && f.results.front().success; }));
         QCOMPARE(f.results.front().orderNo, QStringLiteral("Q1"));
+    }
+
+    // Closed (the cross, Esc, Back) while "支付成功" shows: the payment is
+    // confirmed, so the dialog closes as paid, once.
+    void qrClosedWhileShowingPaidClosesAsPaid()
+    {
+        QrFixture f;
+        f.statusAnswers({statusReply(true)});
+        AlipayQrDialogState dialog;
+        QSignalSpy closed(&dialog, &AlipayQrDialogState::closeRequested);
+        connect(&dialog, &AlipayQrDialogState::changed, &dialog, [&] {
+            if (dialog.paid() && closed.isEmpty())
+                dialog.close(); // at once, inside the 1.2 s before it would close by itself
+        });
+        dialog.begin(smsProduct());
+        QVERIFY(waitFor([&] { return !closed.isEmpty(); }));
+        QCOMPARE(dialog.view(), View::Paid);
+        QCOMPARE(closed.at(0).at(0).toBool(), true);
+        QVERIFY(std::find(f.env.clock.delays().begin(), f.env.clock.delays().end(), 1200ms) != f.env.clock.delays().end());
+        QVERIFY(waitFor([&] { return f.env.clock.delaysUnderWay() == 0; })); // the 1.2 s pause ends …
+        QCOMPARE(closed.size(), 1); // … without a second close
     }
 
     // A closed order shows the error view; "重试" polls the same order and keeps that view.

@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "HttpClient.h"
 #include "KeyValueStore.h"
+#include "Logging.h"
 #include "Navigator.h"
 #include "ScriptedServer.h"
 #include "TestSupport.h"
@@ -197,6 +198,46 @@ private slots:
             got = e.textForm();
         }
         QVERIFY2(got.startsWith(outcome), qPrintable(got));
+    }
+
+    // The app's debug lines carry phone numbers and event texts: off unless
+    // asked for, by VANTELO_DEBUG=1 or by the tests' log capture.
+    void debugLinesOnlyWhenAsked_data()
+    {
+        QTest::addColumn<int>("category");
+        const char *names[] = {"vantelo.http", "vantelo.store", "vantelo.auth", "vantelo.api",
+                               "vantelo.app", "vantelo.screen", "vantelo.alipay", "vantelo.devpay"};
+        for (int i = 0; i < int(std::size(names)); ++i)
+            QTest::newRow(names[i]) << i;
+    }
+    void debugLinesOnlyWhenAsked()
+    {
+        if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+            QSKIP("QT_LOGGING_RULES decides here");
+        QFETCH(int, category);
+        const QLoggingCategory &(*const categories[])() = {lcHttp, lcStore, lcAuth, lcApi, lcApp, lcScreen, lcAlipay, lcDevPay};
+        const auto lc = categories[category];
+        const QLoggingCategory &c = lc();
+        QCOMPARE(QString::fromLatin1(c.categoryName()), QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(!c.isDebugEnabled());
+        QVERIFY(c.isWarningEnabled());
+        for (const char *value : {"0", "", "yes"}) {
+            qputenv("VANTELO_DEBUG", value);
+            Logging::applyDebugSwitch();
+            QVERIFY2(!c.isDebugEnabled(), value);
+        }
+        qputenv("VANTELO_DEBUG", "1");
+        Logging::applyDebugSwitch();
+        QVERIFY(c.isDebugEnabled());
+        Logging::setDebugLines(false);
+        qunsetenv("VANTELO_DEBUG");
+        QVERIFY(!c.isDebugEnabled());
+        {
+            LogCapture log;
+            qCDebug(lc) << "captured";
+            QVERIFY(log.contains(QStringLiteral("captured")));
+        }
+        QVERIFY(!c.isDebugEnabled());
     }
 
     void storeKeepsTextsInAPrivateFile()

@@ -178,6 +178,39 @@ private slots:
         QCOMPARE(env.navigator.depth(), depth);
     }
 
+    // One odd record never empties the list: each value is read on its own and
+    // a wrong one gives its default.
+    void oddRecordsKeepTheList_data()
+    {
+        QTest::addColumn<Json>("record");
+        QTest::addColumn<QStringList>("shown"); // id|title|desc of the middle row; empty when it is left out
+        QTest::newRow("id as text") << Json{{"id", "2"}, {"title", "文本编号"}} << QStringList{"", "文本编号", ""};
+        QTest::newRow("id as a fraction") << Json{{"id", 2.5}, {"title", "小数编号"}} << QStringList{"", "小数编号", ""};
+        QTest::newRow("title as a number") << Json{{"id", 2}, {"title", 5}, {"desc", "简介"}} << QStringList{"2", "", "简介"};
+        QTest::newRow("desc as an object") << Json{{"id", 2}, {"title", "标题"}, {"desc", {{"a", 1}}}} << QStringList{"2", "标题", ""};
+        QTest::newRow("not an object") << Json("文章") << QStringList{};
+    }
+    void oddRecordsKeepTheList()
+    {
+        QFETCH(Json, record);
+        QFETCH(QStringList, shown);
+        TestEnv env;
+        env.server.enqueue(kGet, kList, envelope(Json{{"list", Json::array({articles(1, 1)[0], record, articles(3, 1)[0]})}}));
+        ArticleListScreenState state(ArticleListScreenState::News);
+        QVERIFY(waitFor([&] { return !state.loading(); }));
+        QCOMPARE(state.errorText(), QString());
+        const ArticleListModel &m = state.articles();
+        QCOMPARE(m.rowCount(), shown.isEmpty() ? 2 : 3);
+        QCOMPARE(m.data(m.index(0), ArticleListModel::ArticleIdRole).toLongLong(), qint64(1));
+        QCOMPARE(m.data(m.index(m.rowCount() - 1), ArticleListModel::ArticleIdRole).toLongLong(), qint64(3));
+        if (shown.isEmpty())
+            return;
+        const QVariant id = m.data(m.index(1), ArticleListModel::ArticleIdRole);
+        QCOMPARE((QStringList{id.isValid() ? id.toString() : QString(), m.data(m.index(1), ArticleListModel::TitleRole).toString(),
+                              m.data(m.index(1), ArticleListModel::DescRole).toString()}),
+                 shown);
+    }
+
     void kindsDiffer()
     {
         TestEnv env;

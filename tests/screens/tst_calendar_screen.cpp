@@ -42,12 +42,17 @@ struct CalendarFixture
     }
     QList<RecordedRequest> dayRequests() const { return env.server.requestsTo(kDays); }
     QList<RecordedRequest> eventRequests() const { return env.server.requestsTo(kEvents); }
-    // Waits until every request sent so far has been answered and applied.
+    // Waits until that many requests were sent and every answer was applied.
     void settle(CalendarScreenState &state, int dayCount, int eventCount)
     {
         QVERIFY(waitFor([&] { return dayRequests().size() >= dayCount && eventRequests().size() >= eventCount; }));
-        QVERIFY(waitForRequestsToLand(env.server));
+        QVERIFY(waitForNetworkIdle());
         Q_UNUSED(state);
+    }
+    // Waits until the held answers of both kinds number that many.
+    bool held(int days, int events) const
+    {
+        return waitFor([&] { return env.server.heldCount(kGet, kDays) == days && env.server.heldCount(kGet, kEvents) == events; });
     }
 };
 
@@ -258,15 +263,18 @@ private slots:
             if (param(r, "month") == QLatin1String("12"))
                 return ScriptedReply::json(200, Json{{"days", {15}}});
             ScriptedReply reply = ScriptedReply::json(200, Json{{"days", {20}}});
-            reply.delayMs = 300;
+            reply.held = true;
             return reply;
         };
         CalendarScreenState state;
         f.settle(state, 1, 1);
         state.nextMonth();
+        QVERIFY(f.held(1, 0));
         QVERIFY(cellMarked(state, 15));
         QVERIFY(!cellMarked(state, 20));
-        QVERIFY(waitFor([&] { return cellMarked(state, 20); }));
+        QVERIFY(f.env.server.release(kGet, kDays));
+        QVERIFY(waitForNetworkIdle());
+        QVERIFY(cellMarked(state, 20));
         QVERIFY(!cellMarked(state, 15));
     }
 
@@ -278,12 +286,12 @@ private slots:
         f.days = [](const RecordedRequest &r) {
             const int month = param(r, "month").toInt();
             ScriptedReply reply = ScriptedReply::json(200, Json{{"days", {month}}});
-            reply.delayMs = month == 1 ? 400 : 0; // January answers last
+            reply.held = month == 1; // January answers last
             return reply;
         };
         f.events = [](const RecordedRequest &r) {
             ScriptedReply reply = ScriptedReply::json(200, Json::array({eventJson(param(r, "day").toInt(), "某天")}));
-            reply.delayMs = param(r, "day") == QLatin1String("5") ? 400 : 0;
+            reply.held = param(r, "day") == QLatin1String("5");
             return reply;
         };
         CalendarScreenState state;
@@ -291,8 +299,12 @@ private slots:
         state.onDaySelected(5); // its events answer late
         state.nextMonth();      // January 2027, answers late
         state.nextMonth();      // February 2027
-        QVERIFY(waitFor([&] { return f.dayRequests().size() == 3; }));
-        QVERIFY(waitForRequestsToLand(f.env.server));
+        QVERIFY(f.held(1, 1));
+        QVERIFY(waitFor([&] { return marked(state) == QList<int>{2}; }));
+        // Now the late answers come, after February's.
+        QVERIFY(f.env.server.release(kGet, kDays));
+        QVERIFY(f.env.server.release(kGet, kEvents));
+        QVERIFY(waitForNetworkIdle());
         QCOMPARE(state.focusedDay(), QDate(2027, 2, 1));
         QCOMPARE(marked(state), QList<int>{2});
         QCOMPARE(state.selectedDay(), QDate(2027, 2, 5));
@@ -354,6 +366,36 @@ private slots:
         QCOMPARE(state.selectedDay(), QDate(2026, 12, 16));
         QCOMPARE(state.eventCountText(), QStringLiteral("1个事件"));
         QVERIFY(!state.days()->data(state.days()->index(state.days()->rowOfDay(16)), CalendarMonthModel::SelectedRole).toBool());
+    }
+
+    // After a swipe the selected day lies in another month than the one shown:
+    // "每天重复" reloads that day's own events, listed under its header.
+    void switchAfterASwipeLoadsTheSelectedDay_data()
+    {
+        QTest::addColumn<QList<int>>("swipes");
+        QTest::newRow("to the next month") << QList<int>{1};
+        QTest::newRow("to the previous month") << QList<int>{-1};
+        QTest::newRow("two months on, across the year") << QList<int>{1, 1};
+    }
+    void switchAfterASwipeLoadsTheSelectedDay()
+    {
+        QFETCH(QList<int>, swipes);
+        CalendarFixture f; // 16 December 2026
+        f.events = [](const RecordedRequest &r) {
+            const std::string date = (param(r, "year") + "-" + param(r, "month") + "-" + param(r, "day")).toStdString();
+            return ScriptedReply::json(200, Json::array({eventJson(1, date)}));
+        };
+        CalendarScreenState state;
+        f.settle(state, 1, 1);
+        for (int delta : swipes)
+            state.onPageChanged(delta);
+        state.setShowDaily(false);
+        f.settle(state, 2 + int(swipes.size()), 2);
+        QCOMPARE(f.eventRequests().constLast().query, QStringLiteral("year=2026&month=12&day=16&showDailyData=false"));
+        QCOMPARE(state.dayTitle(), QStringLiteral("12月16日的事件"));
+        QCOMPARE(titles(state), QStringList{QStringLiteral("2026-12-16")});
+        // The marks are the shown month's.
+        QCOMPARE(param(f.dayRequests().constLast(), "month").toInt(), state.focusedDay().month());
     }
 
     // "每天重复" off and on again reloads the marks and the selected day's events with the flag.
@@ -421,7 +463,7 @@ private slots:
     {
         CalendarFixture f;
         auto late = [](ScriptedReply reply) {
-            reply.delayMs = 200;
+            reply.held = true;
             return reply;
         };
         f.days = [&](const RecordedRequest &) { return late(ScriptedReply::json(200, Json{{"days", {1}}})); };
@@ -429,9 +471,11 @@ private slots:
         auto state = std::make_unique<CalendarScreenState>();
         state->onDaySelected(3);
         state->nextMonth();
-        QVERIFY(waitFor([&] { return f.dayRequests().size() == 2 && f.eventRequests().size() == 1; }));
+        QVERIFY(f.held(2, 1));
         state.reset();
-        QVERIFY(waitForRequestsToLand(f.env.server));
+        while (f.env.server.release(kGet, kDays) || f.env.server.release(kGet, kEvents)) {
+        }
+        QVERIFY(waitForNetworkIdle());
         // The set-up load stopped after its marks: its day request was never sent.
         QCOMPARE(f.dayRequests().size(), 2);
         QCOMPARE(f.eventRequests().size(), 1);

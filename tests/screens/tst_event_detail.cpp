@@ -52,9 +52,9 @@ struct DetailFixture
     int recordLoads(qint64 id) const { return env.server.countTo(recordsPath(id)); }
 };
 
-ScriptedReply delayed(ScriptedReply reply, int ms)
+ScriptedReply held(ScriptedReply reply)
 {
-    reply.delayMs = ms;
+    reply.held = true;
     return reply;
 }
 } // namespace
@@ -263,11 +263,11 @@ private slots:
         DetailFixture f;
         f.env.clock.set(at(QStringLiteral("2025-03-06T10:00:00")));
         f.answerRecords(7, ScriptedReply::json(200, Json::array()));
-        f.answerEvent(7, delayed(ScriptedReply::json(200, Json::parse(R"({"id":7,"title":"新标题","solarYear":2025,"solarMonth":3,
+        f.answerEvent(7, held(ScriptedReply::json(200, Json::parse(R"({"id":7,"title":"新标题","solarYear":2025,"solarMonth":3,
             "solarDay":1,"repeatType":"WEEKLY","repeatInterval":2,"description":"  ","daysDisplayText":"已过去 5 天",
             "nextReminderDate":"2025-03-09T09:00:00","createdAt":"2025-01-05T08:03:09","updatedAt":"2025-02-01T20:00:00",
             "reminderConfigs":[{"reminderOrder":1,"reminderDays":0,"sendSms":1},{"reminderOrder":2,"reminderDays":0}],
-            "customDataList":[{"dataKey":"礼物","dataValue":"围巾"},{"dataValue":"无名"}]})")), 50));
+            "customDataList":[{"dataKey":"礼物","dataValue":"围巾"},{"dataValue":"无名"}]})"))));
 
         EventDetailScreenState state;
         state.setEvent(eventFrom(R"({"id":7,"title":"旧标题","solarYear":2025,"solarMonth":3,"solarDay":1})"));
@@ -275,6 +275,8 @@ private slots:
         QCOMPARE(texts(state.timingItems(), "label"), (QStringList{"按年计时：", "按月计时：", "按周计时：", "按天计时："}));
         QVERIFY(state.reminderItems().isEmpty());
 
+        QVERIFY(waitFor([&] { return f.env.server.heldCount(kGet, eventPath(7)) == 1; }));
+        QVERIFY(f.env.server.release(kGet, eventPath(7)));
         QVERIFY(waitFor([&] { return state.event().title == QStringLiteral("新标题"); }));
         QCOMPARE(texts(state.infoLines()),
                  (QStringList{"新标题", "阳历 · 3月1日 2025年 · 星期六", "每隔2周重复", "  ", "下次: 2025-03-09 周日（3天后）",
@@ -326,7 +328,7 @@ private slots:
         QSignalSpy changed(&state, &EventDetailScreenState::changed);
         state.setEvent(eventFrom(R"({"id":7,"title":"旧"})"));
         QVERIFY(waitFor([&] { return f.env.server.countTo(eventPath(7)) == 1 && state.recordsStatus() == EventDetailScreenState::RecordsEmpty; }));
-        QTest::qWait(50);
+        QVERIFY(waitForNetworkIdle()); // the failed refresh has been handled
         QCOMPARE(state.event().title, QStringLiteral("旧"));
         QCOMPARE(snack.size(), 0);
     }
@@ -373,20 +375,18 @@ private slots:
     // A reload shows the ring until the newest load ends; an older answer is dropped.
     void reloadsFollowTheNewest_data()
     {
-        QTest::addColumn<int>("olderDelay");
-        QTest::addColumn<int>("newerDelay");
-        QTest::newRow("older answers first") << 20 << 400;
-        QTest::newRow("older answers last") << 400 << 20;
+        QTest::addColumn<bool>("olderFirst");
+        QTest::newRow("older answers first") << true;
+        QTest::newRow("older answers last") << false;
     }
     void reloadsFollowTheNewest()
     {
-        QFETCH(int, olderDelay);
-        QFETCH(int, newerDelay);
+        QFETCH(bool, olderFirst);
         DetailFixture f;
         f.answerEvent(7, ScriptedReply::json(404, Json{{"message", "x"}}));
         f.answerRecords(7, ScriptedReply::json(200, Json::array({record(1)})));
-        f.answerRecords(7, delayed(ScriptedReply::json(200, Json::array({record(2), record(3), record(4)})), olderDelay));
-        f.answerRecords(7, delayed(ScriptedReply::json(200, Json::array({record(5), record(6)})), newerDelay));
+        f.answerRecords(7, held(ScriptedReply::json(200, Json::array({record(2), record(3), record(4)}))));
+        f.answerRecords(7, held(ScriptedReply::json(200, Json::array({record(5), record(6)}))));
         EventDetailScreenState state;
         state.setEvent(eventFrom(R"({"id":7})"));
         QVERIFY(waitFor([&] { return state.recordsStatus() == EventDetailScreenState::RecordsLoaded; }));
@@ -398,12 +398,17 @@ private slots:
         QCOMPARE(state.records()->rowCount(), 0); // the old list is not shown meanwhile
         QVERIFY(waitFor([&] { return f.recordLoads(7) == 2; }));
         state.loadRecords();
-        QVERIFY(waitFor([&] { return f.recordLoads(7) == 3; }));
-        QTest::qWait(150);
-        if (olderDelay < newerDelay)
+        QVERIFY(waitFor([&] { return f.env.server.heldCount(kGet, recordsPath(7)) == 2; }));
+        // Held answers in arrival order: 0 the older, 1 the newer.
+        QVERIFY(f.env.server.release(kGet, recordsPath(7), olderFirst ? 0 : 1));
+        QVERIFY(waitFor([] { return HttpClient::shared().requestsInFlight() == 1; }));
+        if (olderFirst)
             QCOMPARE(state.recordsStatus(), EventDetailScreenState::RecordsLoading);
-        QVERIFY(waitFor([&] { return state.recordsStatus() == EventDetailScreenState::RecordsLoaded; }));
-        QTest::qWait(olderDelay > newerDelay ? olderDelay : 0);
+        else
+            QCOMPARE(state.recordCountText(), QStringLiteral("2 条"));
+        QVERIFY(f.env.server.release(kGet, recordsPath(7)));
+        QVERIFY(waitForNetworkIdle());
+        QCOMPARE(state.recordsStatus(), EventDetailScreenState::RecordsLoaded);
         QCOMPARE(state.recordCountText(), QStringLiteral("2 条"));
         QCOMPARE(state.records()->records().front().id, qint64(5));
     }
@@ -431,18 +436,23 @@ private slots:
     void closedWhileLoading()
     {
         DetailFixture f;
-        f.answerEvent(7, delayed(ScriptedReply::json(200, Json{{"id", 7}, {"title", "新"}}), 80));
-        f.answerRecords(7, delayed(ScriptedReply::json(200, Json::array({record(1)})), 80));
-        f.answerRecords(7, delayed(ScriptedReply::json(500, Json{{"message", "x"}}), 60));
+        f.answerEvent(7, held(ScriptedReply::json(200, Json{{"id", 7}, {"title", "新"}})));
+        f.answerRecords(7, held(ScriptedReply::json(200, Json::array({record(1)}))));
+        f.answerRecords(7, held(ScriptedReply::json(500, Json{{"message", "x"}})));
         {
             EventDetailScreenState state;
             state.setEvent(eventFrom(R"({"id":7})"));
             QVERIFY(waitFor([&] { return f.recordLoads(7) == 1; }));
             state.loadRecords();
             state.copyToClipboard(QStringLiteral("x"));
+            QVERIFY(waitFor([&] {
+                return f.env.server.heldCount(kGet, recordsPath(7)) == 2 && f.env.server.heldCount(kGet, eventPath(7)) == 1;
+            }));
         }
-        QVERIFY(waitFor([&] { return f.recordLoads(7) == 2 && f.env.server.countTo(eventPath(7)) == 1; }));
-        QTest::qWait(200);
+        // Every answer reaches a closed screen.
+        while (f.env.server.release(kGet, recordsPath(7)) || f.env.server.release(kGet, eventPath(7))) {
+        }
+        QVERIFY(waitForNetworkIdle());
     }
 
     // The list and the calendar open the screen with one call that carries the event.

@@ -50,6 +50,9 @@ QList<int> selectedDays(const DatePickerState &picker)
     return out;
 }
 
+QString shownYear(const DatePickerState &picker) { return picker.yearLabels().value(picker.yearIndex()); }
+void chooseYear(DatePickerState &picker, const QString &label) { picker.chooseYearIndex(int(picker.yearLabels().indexOf(label))); }
+
 QList<qint64> ruleIds(const EventFormState &f)
 {
     QList<qint64> out;
@@ -242,6 +245,31 @@ private slots:
             << QStringLiteral(R"({"title":"t","description":null,"category":1,"solarYear":null,"solarMonth":null,"solarDay":null,)"
                               R"("lunarYear":2024,"lunarMonth":1,"lunarDay":30,"repeatType":"NONE","repeatInterval":0,"status":"ACTIVE","userId":12,)"
                               R"("reminderConfigs":[],"customDataList":[],"deleteOldCustomFields":true})");
+        // Custom information the service keeps as a number or an object is
+        // shown as its JSON text and sent back as it came until it is edited.
+        const QString notText = QStringLiteral(R"({"id":1,"title":"t","solarMonth":1,"solarDay":1,"customDataList":[)"
+                                               R"({"dataKey":"年龄","dataValue":42,"dataOrder":0,"dataType":"number"},)"
+                                               R"({"dataKey":"地址","dataValue":{"城市":"杭州"},"dataOrder":1},{"dataKey":7,"dataValue":"七"}]})");
+        const QString notTextHead = QStringLiteral(R"({"title":"t","description":null,"category":1,"solarYear":null,"solarMonth":1,"solarDay":1,)"
+                                                   R"("lunarYear":null,"lunarMonth":null,"lunarDay":null,"repeatType":"NONE","repeatInterval":0,)"
+                                                   R"("status":"ACTIVE","userId":12,"reminderConfigs":[],)");
+        QTest::newRow("custom information that is not text, untouched")
+            << notText << Setup([](EventFormState &f) {
+                   QCOMPARE(f.customFields()->fields()[0].value, QStringLiteral("42"));
+                   QCOMPARE(f.customFields()->fields()[1].value, QStringLiteral(R"({"城市":"杭州"})"));
+                   QCOMPARE(f.customFields()->fields()[2].key, QStringLiteral("7"));
+               })
+            << notTextHead + R"("customDataList":[{"dataKey":"年龄","dataValue":42,"dataOrder":0,"dataType":"number","isNew":true},)"
+                   R"({"dataKey":"地址","dataValue":{"城市":"杭州"},"dataOrder":1,"dataType":"text","isNew":true},)"
+                   R"({"dataKey":7,"dataValue":"七","dataOrder":2,"dataType":"text","isNew":true}],"deleteOldCustomFields":true})";
+        QTest::newRow("custom information that is not text, edited and removed")
+            << notText << Setup([](EventFormState &f) {
+                   f.updateCustomField(1, QStringLiteral("value"), QStringLiteral("43"));
+                   f.removeCustomField(2);
+                   f.updateCustomField(3, QStringLiteral("key"), QStringLiteral("8"));
+               })
+            << notTextHead + R"("customDataList":[{"dataKey":"年龄","dataValue":"43","dataOrder":0,"dataType":"text","isNew":true},)"
+                   R"({"dataKey":"8","dataValue":"七","dataOrder":1,"dataType":"text","isNew":true}],"deleteOldCustomFields":true})";
         QTest::newRow("long text and emoji kept whole")
             << R"({"id":1,"title":"t","solarMonth":1,"solarDay":1})" << Setup([](EventFormState &f) {
                    f.setTitle(QStringLiteral("🎂 生日 👨‍👩‍👧"));
@@ -392,6 +420,47 @@ private slots:
         QCOMPARE(ruleOrders(edit), (QList<qint64>{1, 2, 3}));
     }
 
+    // Stored rules may come without an id or with one another rule has: each
+    // card still changes its own rule.
+    void rulesWithRepeatedOrMissingIds_data()
+    {
+        QTest::addColumn<QString>("ids"); // the "id" members of the two stored rules
+        QTest::newRow("no id, then id 1") << R"(,"id":1)";
+        QTest::newRow("the same id twice") << R"("id":5,"id":5)";
+        QTest::newRow("no ids") << ",";
+        QTest::newRow("distinct ids") << R"("id":3,"id":4)";
+    }
+    void rulesWithRepeatedOrMissingIds()
+    {
+        QFETCH(QString, ids);
+        const QStringList idOf = ids.split(QLatin1Char(','));
+        auto config = [](const QString &id, int days, const char *time) {
+            return QStringLiteral(R"({%1%2"reminderDays":%3,"reminderTime":"%4","reminderOrder":1,"sendSms":1})")
+                .arg(id, id.isEmpty() ? QString() : QStringLiteral(","))
+                .arg(days)
+                .arg(QLatin1String(time));
+        };
+        FormFixture fx;
+        EditEventScreenState form(parsed((R"({"id":1,"title":"t","solarMonth":1,"solarDay":1,"reminderConfigs":[)" + config(idOf[0], 1, "08:00")
+                                          + "," + config(idOf[1], 2, "09:30") + "]}")
+                                             .toUtf8()
+                                             .constData()));
+        ReminderRuleModel &rules = *form.reminderRules();
+        QAbstractItemModelTester tester(&rules, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // The cards are bound to the rows' keys.
+        const qint64 first = rules.data(rules.index(0), ReminderRuleModel::RuleKeyRole).toLongLong();
+        const qint64 second = rules.data(rules.index(1), ReminderRuleModel::RuleKeyRole).toLongLong();
+        QVERIFY(first != second);
+        form.changeReminderDays(second, 3);
+        form.setReminderTime(second, 7, 5);
+        form.toggleChannel(second, QStringLiteral("voice"));
+        const QString untouched = QStringLiteral(R"({"reminderDays":1,"reminderTime":"08:00","reminderOrder":1,"sendEmail":0,"sendSms":1,"sendVoice":0,"sendWechat":0,"sendAppPush":0})");
+        QCOMPARE(jsonText(form.requestBody(12)["reminderConfigs"]),
+                 "[" + untouched + R"(,{"reminderDays":5,"reminderTime":"07:05","reminderOrder":1,"sendEmail":0,"sendSms":1,"sendVoice":1,"sendWechat":0,"sendAppPush":0}])");
+        form.removeReminderConfig(second);
+        QCOMPARE(jsonText(form.requestBody(12)["reminderConfigs"]), "[" + untouched + "]");
+    }
+
     void customFieldIds_data()
     {
         QTest::addColumn<qint64>("removed");
@@ -524,6 +593,31 @@ private slots:
                                                     p.moveDay(-7);
                                                 })
                                              << "1990年7月24日" << true;
+        // A stored year the list does not hold (family histories reach back
+        // before 1900) is offered too, and stays unless "不选年份" is chosen.
+        const QString y1850 = QStringLiteral(R"({"id":1,"title":"t","solarYear":1850,"solarMonth":3,"solarDay":5})");
+        QTest::newRow("a year before the list, confirmed") << y1850 << PickerActions([](DatePickerState &p) {
+            QCOMPARE(shownYear(p), QStringLiteral("1850年"));
+            QCOMPARE(p.yearLabels().mid(0, 3), (QStringList{"不选年份", "1850年", "1900年"}));
+        }) << "1850年3月5日" << true;
+        QTest::newRow("a year after the list, confirmed") << R"({"id":1,"title":"t","solarYear":2150,"solarMonth":1,"solarDay":2})"
+                                                          << PickerActions([](DatePickerState &p) {
+                                                                 QCOMPARE(shownYear(p), QStringLiteral("2150年"));
+                                                                 QCOMPARE(p.yearLabels().size(), 203);
+                                                             })
+                                                          << "2150年1月2日" << true;
+        QTest::newRow("a lunar year before the list, confirmed")
+            << R"({"id":1,"title":"t","lunarYear":1850,"lunarMonth":8,"lunarDay":15})"
+            << PickerActions([](DatePickerState &p) { QCOMPARE(shownYear(p), QStringLiteral("1850年")); }) << "1850年8月15日" << true;
+        QTest::newRow("a year before the list, a day tapped") << y1850 << PickerActions([](DatePickerState &p) { p.tapDay(7); })
+                                                              << "1850年3月7日" << true;
+        QTest::newRow("a year before the list, another year and back") << y1850 << PickerActions([](DatePickerState &p) {
+            chooseYear(p, QStringLiteral("1990年"));
+            QCOMPARE(shownYear(p), QStringLiteral("1990年"));
+            chooseYear(p, QStringLiteral("1850年"));
+        }) << "1850年3月5日" << true;
+        QTest::newRow("a year before the list, left out") << y1850 << PickerActions([](DatePickerState &p) { p.chooseYearIndex(0); })
+                                                          << "3月5日" << false;
     }
     void pickerActions()
     {
@@ -654,9 +748,11 @@ private slots:
     {
         QFETCH(bool, edit);
         FormFixture fx;
-        ScriptedReply slow = ScriptedReply::json(200, parseJson(QString::fromUtf8(kLunarEvent)));
-        slow.delayMs = 100;
-        fx.env.server.enqueue(edit ? kPut : kPost, edit ? QStringLiteral("/api/event/update/7") : kCreate, slow);
+        const QString method = edit ? kPut : kPost;
+        const QString path = edit ? QStringLiteral("/api/event/update/7") : kCreate;
+        ScriptedReply late = ScriptedReply::json(200, parseJson(QString::fromUtf8(kLunarEvent)));
+        late.held = true;
+        fx.env.server.enqueue(method, path, late);
         QSignalSpy snack(&SnackBarCenter::instance(), &SnackBarCenter::requested);
         fx.env.navigator.open(QStringLiteral("/"));
         {
@@ -667,9 +763,10 @@ private slots:
                 form = std::make_unique<AddEventScreenState>();
             form->setTitle(QStringLiteral("t"));
             form->submitForm();
-            QVERIFY(waitFor([&] { return fx.env.server.requests().size() >= (edit ? 1 : 2); }));
+            QVERIFY(waitFor([&] { return fx.env.server.heldCount(method, path) == 1; }));
         }
-        QTest::qWait(300);
+        QVERIFY(fx.env.server.release(method, path)); // the answer reaches a closed form
+        QVERIFY(waitForNetworkIdle());
         QVERIFY(snack.isEmpty());
         QCOMPARE(fx.env.navigator.depth(), 1);
     }
@@ -738,7 +835,7 @@ private slots:
         edit.addCustomField();
         edit.updateCustomField(2, QStringLiteral("key"), QStringLiteral("地点"));
         edit.updateCustomField(2, QStringLiteral("value"), QStringLiteral("老家"));
-        edit.removeReminderConfig(edit.reminderRules()->rules()[0].id);
+        edit.removeReminderConfig(edit.reminderRules()->keyAt(0));
         edit.submitForm();
         QVERIFY(waitFor([&] { return !edit.submitting(); }));
 

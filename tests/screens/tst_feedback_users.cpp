@@ -60,6 +60,29 @@ private slots:
         QCOMPARE(changed.size(), 2);
     }
 
+    // The cut at 500 counts UTF-16 units like the counter, but never splits a character.
+    void contentIsCutBetweenCharacters_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        const QString x499(499, QLatin1Char('x'));
+        const QString emoji = QStringLiteral("😀"); // two UTF-16 units
+        QTest::newRow("an emoji across the limit goes whole") << x499 + emoji << x499;
+        QTest::newRow("an emoji ending on the limit stays") << x499.left(498) + emoji << x499.left(498) + emoji;
+        QTest::newRow("a letter and its accent stay together") << x499 + QStringLiteral("e\u0301") << x499;
+        QTest::newRow("an emoji after the limit") << x499 + QStringLiteral("x") + emoji << x499 + QStringLiteral("x");
+        QTest::newRow("Chinese text") << QString(501, QChar(0x5B57)) << QString(500, QChar(0x5B57));
+    }
+    void contentIsCutBetweenCharacters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        FeedbackScreenState state;
+        state.setContent(typed);
+        QCOMPARE(state.content(), kept);
+        QCOMPARE(state.counterText(), QStringLiteral("%1 / 500").arg(kept.size()));
+    }
+
     // What is sent for each form, and what the user sees after.
     void submit_data()
     {

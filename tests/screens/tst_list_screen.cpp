@@ -134,15 +134,17 @@ private slots:
         state.onCategoryChanged(3);
         state.onCategoryChanged(0);
         QVERIFY(waitFor([&] { return f.pages().size() == 8 && !state.loading(); }));
-        QStringList searches;
-        QStringList categories;
+        // The loads run side by side on their own connections: the server may
+        // see them in any order, so they are compared as a set of "search|category".
+        QStringList loads;
         for (const auto &r : f.pages()) {
-            searches << (QUrlQuery(r.query).hasQueryItem(QStringLiteral("search")) ? pageParam(r, QStringLiteral("search")) : QStringLiteral("-"));
-            categories << (QUrlQuery(r.query).hasQueryItem(QStringLiteral("category")) ? pageParam(r, QStringLiteral("category")) : QStringLiteral("-"));
+            loads << keyOf(r).section(QLatin1Char('|'), 0, 1);
             QCOMPARE(pageParam(r, QStringLiteral("page")), QStringLiteral("0"));
         }
-        QCOMPARE(searches, QStringList({"-", "生", "生日", " ", "-", "-", "-", "-"}));
-        QCOMPARE(categories, QStringList({"-", "-", "-", "-", "-", "3", "3", "-"}));
+        loads.sort();
+        QStringList expected{"-|-", "生|-", "生日|-", " |-", "-|-", "-|3", "-|3", "-|-"};
+        expected.sort();
+        QCOMPARE(loads, expected);
     }
 
     void rowsByState_data()
@@ -308,10 +310,10 @@ private slots:
             ScriptedReply reply = ScriptedReply::json(200, page(1, 3, false));
             if (search == QLatin1String("a")) { // the earlier keystroke: answers late, superseded
                 reply = ScriptedReply::json(200, page(50, 1, false));
-                reply.delayMs = 100;
+                reply.held = true;
             } else if (search == QLatin1String("ab")) {
                 reply = failLoad ? ScriptedReply::json(500, Json{{"message", "x"}}) : ScriptedReply::json(200, page(60, 2, false));
-                reply.delayMs = failLoad ? 0 : 300;
+                reply.held = !failLoad; // answers after the deletion
             }
             return reply;
         });
@@ -322,15 +324,18 @@ private slots:
         QVERIFY(waitFor([&] { return !state.loading(); }));
         state.onSearchChanged(QStringLiteral("a"));
         state.onSearchChanged(QStringLiteral("ab")); // two quick keystrokes
+        QVERIFY(waitFor([&] { return f.env.server.heldCount(kGet, kPage) == (failLoad ? 1 : 2); }));
         if (failLoad)
             QVERIFY(waitFor([&] { return !state.loading(); }));
         state.deleteEvent(2);
         QVERIFY(waitFor([&] { return closed.size() == 1; }));
         QCOMPARE(kinds(*state.model()), (QList<int>{K::HeaderRow, shown}));
-        if (!failLoad) {
-            QVERIFY(waitFor([&] { return !state.loading(); }));
-            QCOMPARE(shownIds(*state.model()), (QList<qint64>{60, 61}));
+        while (f.env.server.release(kGet, kPage)) {
         }
+        QVERIFY(waitForNetworkIdle());
+        if (!failLoad)
+            QCOMPARE(shownIds(*state.model()), (QList<qint64>{60, 61}));
+        QVERIFY(!state.loading());
     }
 
     // No further page is asked for while the first page loads or after it failed.
@@ -441,21 +446,32 @@ private slots:
     void screenClosedWhileAPageLoads()
     {
         ListFixture f;
-        ScriptedReply slow = ScriptedReply::json(200, page(1, 10, true));
-        slow.delayMs = 80;
-        f.env.server.on(kGet, kPage, [slow](const RecordedRequest &) { return slow; });
+        ScriptedReply late = ScriptedReply::json(200, page(1, 10, true));
+        late.held = true;
+        f.env.server.on(kGet, kPage, [late](const RecordedRequest &) { return late; });
+        f.env.server.on(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/1"), [](const RecordedRequest &) {
+            ScriptedReply r = ScriptedReply::json(200, Json{{"message", "ok"}});
+            r.held = true;
+            return r;
+        });
         {
             ListScreenState state;
-            QVERIFY(waitFor([&] { return f.pages().size() == 1; }));
+            QVERIFY(waitFor([&] { return f.env.server.heldCount(kGet, kPage) == 1; }));
         }
         {
             ListScreenState state;
+            QVERIFY(waitFor([&] { return f.env.server.heldCount(kGet, kPage) == 2; }));
+            QVERIFY(f.env.server.release(kGet, kPage, 1)); // this screen's first page
             QVERIFY(waitFor([&] { return !state.loading(); }));
             state.loadMore();
             state.deleteEvent(1);
+            QVERIFY(waitFor([&] { return f.env.server.heldCount(kGet, kPage) == 2 && f.env.server.heldCount(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/1")) == 1; }));
         }
-        QVERIFY(waitFor([&] { return f.pages().size() == 3; }));
-        QTest::qWait(200);
+        // Every answer reaches a closed screen.
+        while (f.env.server.release(kGet, kPage) || f.env.server.release(QStringLiteral("DELETE"), QStringLiteral("/api/event/delete/1"))) {
+        }
+        QVERIFY(waitForNetworkIdle());
+        QCOMPARE(f.pages().size(), 3);
     }
 };
 

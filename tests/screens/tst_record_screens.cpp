@@ -152,15 +152,19 @@ private slots:
     void replyOfAnEarlierFilterIsDropped()
     {
         Fixture f;
-        ScriptedReply slow = ScriptedReply::json(200, rechargePage(Json::array({Json{{"type", "SMS"}, {"amount", 5}}})));
-        slow.delayMs = 300;
-        f.env.server.enqueue(kGet, kRecharge, slow);
+        LogCapture log;
+        ScriptedReply late = ScriptedReply::json(200, rechargePage(Json::array({Json{{"type", "SMS"}, {"amount", 5}}})));
+        late.held = true;
+        f.env.server.enqueue(kGet, kRecharge, late);
         f.env.server.enqueue(kGet, kRecharge, ScriptedReply::json(200, rechargePage(Json::array({Json{{"type", "VIP"}}}))));
         RechargeRecordsScreenState state;
         state.componentComplete();
         state.switchFilter(QStringLiteral("VIP"));
         QVERIFY(waitFor([&] { return !state.loading(); }));
-        QTest::qWait(400);
+        QVERIFY(waitFor([&] { return f.env.server.heldCount(kGet, kRecharge) == 1; }));
+        QVERIFY(f.env.server.release(kGet, kRecharge)); // the first filter's answer comes last
+        QVERIFY(waitForNetworkIdle());
+        QVERIFY(log.contains(QStringLiteral("丢弃过期的首页回复")));
         QCOMPARE(itemRows(*state.model()), 1);
         QCOMPARE(state.records().items().front().type, QStringLiteral("VIP"));
     }

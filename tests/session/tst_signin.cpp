@@ -101,7 +101,7 @@ private slots:
         QTest::newRow("sms success") << "sms" << 200 << R"({"message":"验证码发送成功"})" << "ok";
         QTest::newRow("sms other text") << "sms" << 200 << R"({"message":"发送太频繁"})" << "Exception: 发送太频繁";
         QTest::newRow("sms no message") << "sms" << 500 << R"({})" << "Exception: 发送验证码失败";
-        QTest::newRow("sms not JSON is raised unchanged") << "sms" << 502 << "Bad Gateway" << "FormatException";
+        QTest::newRow("sms not JSON is raised unchanged") << "sms" << 502 << "Bad Gateway" << "FormatException: Invalid JSON (at byte 1)";
         QTest::newRow("sms answer not an object") << "sms" << 200 << "[1]" << "Exception: 发送验证码失败，请稍后重试";
         QTest::newRow("reset success") << "reset" << 200 << R"({"message":"密码重置成功"})" << "ok";
         QTest::newRow("reset refused") << "reset" << 400 << R"({"message":"验证码错误"})" << "Exception: 验证码错误";
@@ -129,7 +129,7 @@ private slots:
         } catch (const Error &e) {
             got = e.textForm();
         }
-        QVERIFY2(got.startsWith(outcome), qPrintable(got));
+        QCOMPARE(got, outcome);
     }
 
     void transportAndTimeoutMessages()
@@ -209,8 +209,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("refusal with message") << 401 << R"({"message":"密码错误"})" << "Exception: 登录失败: Exception: 密码错误";
         QTest::newRow("refusal without message") << 401 << R"({})" << "Exception: 登录失败: Exception: 登录失败";
-        QTest::newRow("no token") << 200 << R"({"message":"ok"})" << "Exception: 登录失败: TypeError: ";
-        QTest::newRow("not JSON") << 500 << "oops" << "Exception: 登录失败: FormatException: ";
+        QTest::newRow("no token") << 200 << R"({"message":"ok"})"
+                                  << R"(Exception: 登录失败: TypeError: type 'Null' is not a subtype of type 'String' of "token")";
+        QTest::newRow("not JSON") << 500 << "oops" << "Exception: 登录失败: FormatException: Invalid JSON (at byte 1)";
     }
     void loginRefusalAndMalformedAnswers()
     {
@@ -220,7 +221,7 @@ private slots:
         TestEnv env;
         env.server.enqueue(kPost, kLogin, ScriptedReply::text(status, answer.toUtf8(), "application/json"));
         const QString failure = failureOf(env.auth->login(QStringLiteral("13800138000"), QStringLiteral("password1")));
-        QVERIFY2(failure.startsWith(expected), qPrintable(failure));
+        QCOMPARE(failure, expected);
         QVERIFY(!env.auth->isSignedIn());
     }
 

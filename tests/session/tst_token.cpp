@@ -154,6 +154,7 @@ private slots:
         QCOMPARE(env.auth->currentUser()->username, QStringLiteral("ann"));
         const Json stored = parseJson(*env.savedToken());
         QCOMPARE(qs(stored["accessToken"].dump()), qs(parseJson(answer)["token"].dump()));
+        QCOMPARE(qs(stored["refreshToken"].dump()), qs(parseJson(answer)["token"].dump()));
         QCOMPARE(stored["expiresIn"].get<qint64>(), lifetime);
         QCOMPARE(qs(stored["createdAt"].get<std::string>()), env.clock.now().toIso8601());
     }
@@ -298,6 +299,70 @@ private slots:
         QVERIFY(env.auth->isSignedIn());
         QVERIFY(log.contains(QStringLiteral("收到401错误，尝试刷新token")));
         QVERIFY(log.contains(QStringLiteral("重试后的响应状态码: %1").arg(secondStatus)));
+    }
+
+    // Back after a day, the server rejects the old token: the list and the
+    // user (or two lists) are answered 401 together. One refresh serves both,
+    // and each is sent once more with the new token.
+    void requestsRejectedTogetherShareOneRefresh_data()
+    {
+        QTest::addColumn<QString>("second"); // the other request: "me" or another "thing"
+        QTest::newRow("a request and the user") << "me";
+        QTest::newRow("two requests") << "thing";
+    }
+    void requestsRejectedTogetherShareOneRefresh()
+    {
+        QFETCH(QString, second);
+        const QString kMe = QStringLiteral("/api/auth/me");
+        const QString otherPath = second == QLatin1String("me") ? kMe : kThing;
+        TestEnv env;
+        LogCapture log;
+        // The old token's answers wait until both requests are in.
+        auto answer = [](const Json &ok) {
+            return [ok](const RecordedRequest &r) {
+                if (r.header(QStringLiteral("authorization")) == QLatin1String("Bearer t2"))
+                    return ScriptedReply::json(200, ok);
+                ScriptedReply rejected = ScriptedReply::json(401, Json{{"message", "expired"}});
+                rejected.held = true;
+                return rejected;
+            };
+        };
+        env.server.on(QStringLiteral("GET"), kThing, answer(Json{{"v", "ok"}}));
+        env.server.on(QStringLiteral("GET"), kMe, answer(Json{{"id", 3}, {"username", "ann"}, {"remainingSmsCount", 7}}));
+        env.server.on(QStringLiteral("POST"), kRefresh, [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"token", "t2"}, {"expiresIn", 86400}});
+        });
+        env.signIn(makeUser(3, QStringLiteral("ann")), QStringLiteral("t1"));
+        // The second caller polls the refreshing flag: let the polls last their real length.
+        RealWaitClock realWaits(env.clock);
+
+        int statusOfThing = 0;
+        auto thingFn = [&]() -> QCoro::Task<> { statusOfThing = (co_await getThing()).statusCode; };
+        auto thing = thingFn();
+        int statusOfOther = 0;
+        auto otherFn = [&]() -> QCoro::Task<> {
+            if (second == QLatin1String("me"))
+                statusOfOther = (co_await env.auth->refreshUserInfo())->remainingSmsCount == 7 ? 200 : 0;
+            else
+                statusOfOther = (co_await getThing()).statusCode;
+        };
+        auto other = otherFn();
+        QVERIFY(waitFor([&] { return env.server.heldCount(QStringLiteral("GET"), kThing) + env.server.heldCount(QStringLiteral("GET"), kMe) == 2; }));
+        while (env.server.release(QStringLiteral("GET"), kThing) || env.server.release(QStringLiteral("GET"), kMe)) {
+        }
+        QVERIFY(waitFor([&] { return thing.isReady() && other.isReady(); }));
+
+        QCOMPARE(env.server.countTo(kRefresh), 1);
+        QCOMPARE(statusOfThing, 200);
+        QCOMPARE(statusOfOther, 200);
+        QCOMPARE(env.server.requestsTo(kThing).size() + (otherPath == kMe ? env.server.requestsTo(kMe).size() : 0), 4);
+        QCOMPARE(env.server.requestsTo(otherPath).constLast().header(QStringLiteral("authorization")), QStringLiteral("Bearer t2"));
+        if (second == QLatin1String("me"))
+            QCOMPARE(env.auth->currentUser()->remainingSmsCount, 7);
+        const Json stored = parseJson(*env.savedToken());
+        QCOMPARE(qs(stored["accessToken"].get<std::string>()), QStringLiteral("t2"));
+        QCOMPARE(qs(stored["refreshToken"].get<std::string>()), QStringLiteral("t2"));
+        QVERIFY(log.contains(QStringLiteral("token已由另一次刷新更新，直接重试")));
     }
 
     void failedRefreshAfter401KeepsTheFirstAnswer()

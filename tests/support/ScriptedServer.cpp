@@ -2,9 +2,9 @@
 
 #include "HttpWire.h"
 
-#include <QPointer>
-#include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
 
 ScriptedReply ScriptedReply::json(int status, const Json &body)
 {
@@ -86,30 +86,59 @@ void ScriptedServer::answer(QTcpSocket *socket, const RecordedRequest &request)
         reply = ScriptedReply::json(404, Json{{"message", "no script for " + key.toStdString()}});
     }
 
+    if (reply.held) {
+        m_held.push_back(Held{key, socket, std::move(reply)});
+        return;
+    }
     QPointer<QTcpSocket> guard(socket);
-    auto send = [guard, reply] {
-        if (!guard)
-            return;
-        if (reply.hangUp) {
-            guard->abort();
-            return;
-        }
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
-        for (const auto &[name, value] : reply.headers)
-            out += name + ": " + value + "\r\n";
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-        if (reply.cutMidBody) {
-            guard->write(out + reply.body.left(reply.body.size() / 2));
-            guard->flush();
-            guard->waitForBytesWritten(1000);
-            guard->abort();
-            return;
-        }
-        guard->write(out + reply.body);
-        guard->disconnectFromHost();
-    };
     if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, this, send);
+        QTimer::singleShot(reply.delayMs, this, [guard, reply] { send(guard, reply); });
     else
-        send();
+        send(socket, reply);
+}
+
+void ScriptedServer::send(QTcpSocket *socket, const ScriptedReply &reply)
+{
+    if (!socket)
+        return;
+    if (reply.hangUp) {
+        socket->abort();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+    for (const auto &[name, value] : reply.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (reply.cutMidBody) {
+        socket->write(out + reply.body.left(reply.body.size() / 2));
+        socket->flush();
+        socket->waitForBytesWritten(1000);
+        socket->abort();
+        return;
+    }
+    socket->write(out + reply.body);
+    socket->disconnectFromHost();
+}
+
+int ScriptedServer::heldCount(const QString &method, const QString &path) const
+{
+    const QString key = method + QLatin1Char(' ') + path;
+    return int(std::count_if(m_held.begin(), m_held.end(), [&](const Held &h) { return h.key == key; }));
+}
+
+bool ScriptedServer::release(const QString &method, const QString &path, int position)
+{
+    const QString key = method + QLatin1Char(' ') + path;
+    auto it = m_held.begin();
+    for (int skipped = 0;; ++it) {
+        it = std::find_if(it, m_held.end(), [&](const Held &h) { return h.key == key; });
+        if (it == m_held.end())
+            return false;
+        if (skipped++ == position)
+            break;
+    }
+    const Held held = *it;
+    m_held.erase(it);
+    send(held.socket, held.reply);
+    return true;
 }

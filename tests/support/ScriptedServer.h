@@ -7,8 +7,10 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <deque>
 #include <functional>
@@ -22,6 +24,7 @@ struct ScriptedReply
     int delayMs = 0;       // wait before answering
     bool cutMidBody = false; // send the headers and half the body, then drop the connection
     bool hangUp = false;   // drop the connection without answering
+    bool held = false;     // wait until the test calls release(): the interleaving is the test's choice
 
     static ScriptedReply json(int status, const Json &body);
     static ScriptedReply text(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
@@ -58,6 +61,12 @@ public:
     void enqueue(const QString &method, const QString &path, ScriptedReply reply);
     void on(const QString &method, const QString &path, Handler handler);
 
+    // Held answers of "METHOD /path" not yet released, in the order their requests came.
+    int heldCount(const QString &method, const QString &path) const;
+    // Sends a held answer of "METHOD /path": the oldest, or the one at that
+    // position in arrival order; false when there is none.
+    bool release(const QString &method, const QString &path, int position = 0);
+
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
     int countTo(const QString &path) const { return int(requestsTo(path).size()); }
@@ -66,9 +75,18 @@ public:
 private:
     void onConnection();
     void answer(class QTcpSocket *socket, const RecordedRequest &request);
+    static void send(class QTcpSocket *socket, const ScriptedReply &reply);
+
+    struct Held
+    {
+        QString key;
+        QPointer<QTcpSocket> socket;
+        ScriptedReply reply;
+    };
 
     QTcpServer m_server;
     QMap<QString, std::deque<ScriptedReply>> m_queues;
     QMap<QString, Handler> m_handlers;
     QList<RecordedRequest> m_requests;
+    std::deque<Held> m_held;
 };

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "Logging.h"
+
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
@@ -17,7 +19,9 @@ QCoro::Task<> ManualClock::delay(std::chrono::milliseconds duration)
 {
     m_delays.push_back(duration);
     m_now = m_now.addMicros(qint64(duration.count()) * 1000);
+    ++m_underWay;
     co_await QCoro::sleepFor(duration / 100);
+    --m_underWay;
 }
 
 namespace {
@@ -38,13 +42,16 @@ LogCapture::LogCapture()
     if (g_captures++ == 0) {
         g_lines.clear();
         g_previous = qInstallMessageHandler(capture);
+        Logging::setDebugLines(true);
     }
 }
 
 LogCapture::~LogCapture()
 {
-    if (--g_captures == 0)
+    if (--g_captures == 0) {
+        Logging::setDebugLines(false);
         qInstallMessageHandler(g_previous);
+    }
 }
 
 const QStringList &LogCapture::lines() const { return g_lines; }
@@ -182,6 +189,11 @@ bool waitForRequestsToLand(const ScriptedServer &server)
         return std::none_of(replies.begin(), replies.end(),
                             [port](const QNetworkReply *r) { return r->url().port() == port && !r->isFinished(); });
     });
+}
+
+bool waitForNetworkIdle(int timeoutMs)
+{
+    return waitFor([] { return HttpClient::shared().requestsInFlight() == 0; }, timeoutMs);
 }
 
 QQuickWindow *loadMainWindow(QQmlApplicationEngine &engine, const QString &initialRoute)

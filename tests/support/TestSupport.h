@@ -34,13 +34,17 @@ public:
     void advance(std::chrono::milliseconds d) { m_now = m_now.addMicros(qint64(d.count()) * 1000); }
     const std::vector<std::chrono::milliseconds> &delays() const { return m_delays; }
     void clearDelays() { m_delays.clear(); }
+    // Waits begun and not yet over.
+    int delaysUnderWay() const { return m_underWay; }
 
 private:
     DateTime m_now;
     std::vector<std::chrono::milliseconds> m_delays;
+    int m_underWay = 0;
 };
 
-// Every log line written while it exists.
+// Every log line written while it exists, with the app's debug lines turned
+// on (they are off unless asked for).
 class LogCapture
 {
 public:
@@ -133,3 +137,6 @@ bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 5000);
 // server has its answer, and so whatever waited for one has run on, or 5 s
 // have passed. Requests to servers of earlier tests do not count.
 bool waitForRequestsToLand(const ScriptedServer &server);
+// Until no request of the app's HTTP client is under way: every answer sent
+// so far (held ones released) has been handled up to its caller's next wait.
+bool waitForNetworkIdle(int timeoutMs = 5000);

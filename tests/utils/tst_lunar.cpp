@@ -47,25 +47,29 @@ private slots:
         QCOMPARE(LunarCalendar::lunarToSolar(year, month, day), solar);
     }
 
+    // The table refuses them; the conversion then gives the approximation:
+    // the same day number one solar month on, cut to that month's end.
     void daysThatDoNotExistAreRefused_data()
     {
         QTest::addColumn<int>("year");
         QTest::addColumn<int>("month");
         QTest::addColumn<int>("day");
-        QTest::newRow("30th of a 29-day month") << 2024 << 1 << 30; // 2024's first month has 29 days
-        QTest::newRow("day 0") << 2024 << 1 << 0;
-        QTest::newRow("month 13") << 2024 << 13 << 1;
-        QTest::newRow("month 0") << 2024 << 0 << 1;
-        QTest::newRow("before the table") << 1899 << 1 << 1;
-        QTest::newRow("after the table") << 2101 << 1 << 1;
+        QTest::addColumn<QDate>("approximation");
+        QTest::newRow("30th of a 29-day month") << 2024 << 1 << 30 << QDate(2024, 2, 29); // 2024's first month has 29 days
+        QTest::newRow("day 0") << 2024 << 1 << 0 << QDate(2024, 1, 31);
+        QTest::newRow("month 13") << 2024 << 13 << 1 << QDate(2025, 2, 1);
+        QTest::newRow("month 0") << 2024 << 0 << 1 << QDate(2024, 1, 1);
+        QTest::newRow("before the table") << 1899 << 1 << 1 << QDate(1899, 2, 1);
+        QTest::newRow("after the table") << 2101 << 1 << 1 << QDate(2101, 2, 1);
     }
     void daysThatDoNotExistAreRefused()
     {
         QFETCH(int, year);
         QFETCH(int, month);
         QFETCH(int, day);
+        QFETCH(QDate, approximation);
         QVERIFY(!LunarCalendar::solarDateOf(year, month, day));
-        QCOMPARE(LunarCalendar::lunarToSolar(year, month, day), LunarCalendar::fallbackLunarToSolar(year, month, day));
+        QCOMPARE(LunarCalendar::lunarToSolar(year, month, day), approximation);
     }
 
     void everyDayOfTheTableIsConsecutive()
@@ -216,8 +220,11 @@ private slots:
     {
         QFETCH(QString, json);
         QFETCH(QString, text);
-        QCOMPARE(DateFormatter::formatEventDate(Event::fromJson(parseJson(json))), text);
-        QVERIFY(text.isEmpty() || !text.contains(QStringLiteral("·")) || text.contains(QStringLiteral(" \u00B7 ")));
+        const QString formatted = DateFormatter::formatEventDate(Event::fromJson(parseJson(json)));
+        QCOMPARE(formatted, text);
+        // The separator is a middle dot (U+00B7) between blanks, not a look-alike.
+        if (formatted.startsWith(QStringLiteral("农历")) || formatted.startsWith(QStringLiteral("阳历")))
+            QCOMPARE(formatted.mid(2, 3), QStringLiteral(" \u00B7 "));
     }
 
     void formatDate()

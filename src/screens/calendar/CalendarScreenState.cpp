@@ -86,18 +86,17 @@ QStringList CalendarScreenState::monthEntries() const
 
 void CalendarScreenState::loadCalendarData()
 {
-    const int year = m_focusedDay.year();
-    const int month = m_focusedDay.month();
-    const int day = m_selectedDay.day();
     const quint64 daysGeneration = ++m_daysGeneration;
     const quint64 eventsGeneration = ++m_eventsGeneration;
-    [](QPointer<CalendarScreenState> self, int year, int month, int day, bool daily, quint64 daysGeneration,
+    // The marks of the month shown and the events of the day selected, which
+    // after a swipe lies in another month: the list is titled with that day.
+    [](QPointer<CalendarScreenState> self, QDate shown, QDate selected, bool daily, quint64 daysGeneration,
        quint64 eventsGeneration) -> QCoro::Task<> {
         try {
-            const std::vector<int> days = co_await ApiService::getCalendarDays(year, month, daily);
+            const std::vector<int> days = co_await ApiService::getCalendarDays(shown.year(), shown.month(), daily);
             if (!self)
                 co_return;
-            std::vector<Event> events = co_await ApiService::getCalendarEvents(year, month, day, daily);
+            std::vector<Event> events = co_await ApiService::getCalendarEvents(selected.year(), selected.month(), selected.day(), daily);
             if (!self)
                 co_return;
             if (self->m_daysGeneration == daysGeneration)
@@ -107,7 +106,7 @@ void CalendarScreenState::loadCalendarData()
         } catch (...) {
             qCDebug(lcScreen).noquote() << "Error loading calendar data: " + toError(std::current_exception()).textForm();
         }
-    }(this, year, month, day, m_showDaily, daysGeneration, eventsGeneration);
+    }(this, m_focusedDay, m_selectedDay, m_showDaily, daysGeneration, eventsGeneration);
 }
 
 void CalendarScreenState::loadCalendarDays()

@@ -38,14 +38,6 @@ QVariantMap item(const QString &label, const QString &value, const QString &copy
             {QStringLiteral("copyText"), copyText},
             {QStringLiteral("accessibleName"), QStringLiteral("复制%1：%2").arg(what, copyText)}};
 }
-
-QString entryText(const Json &entry, const char *key)
-{
-    const auto it = entry.find(key);
-    if (it == entry.end() || it->is_null())
-        return {};
-    return it->is_string() ? qs(it->get<std::string>()) : qs(it->dump());
-}
 } // namespace
 
 EventDetailScreenState::EventDetailScreenState(QObject *parent) : QObject(parent) {}
@@ -196,8 +188,8 @@ QVariantList EventDetailScreenState::customItems() const
     if (!m_event.customDataList)
         return items;
     for (const Json &entry : *m_event.customDataList) {
-        const QString key = entryText(entry, "dataKey");
-        const QString value = entryText(entry, "dataValue");
+        const QString key = customDataText(entry, "dataKey");
+        const QString value = customDataText(entry, "dataValue");
         items << item(key + QStringLiteral("："), value, value, key);
     }
     return items;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Json.h"
+
 #include <QAbstractListModel>
 #include <QQmlEngine>
 
@@ -12,6 +14,10 @@ struct CustomField
     QString key;
     QString value;
     qint64 order = 0; // position when the entry was made; never sent
+    // The entry as the service sent it when its name or value is not text (a
+    // number, an object): the fields show that part as JSON text, and a part
+    // left as shown goes back as it came. Null for every other entry.
+    Json stored;
 
     friend bool operator==(const CustomField &, const CustomField &) = default;
 };

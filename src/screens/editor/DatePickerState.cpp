@@ -31,19 +31,46 @@ std::vector<std::vector<int>> buildGrid(int firstWeekday, int days)
 void DatePickerState::start(const FormDate &date, bool hasYear, bool lunar)
 {
     m_picked = date;
-    m_chosenYear = hasYear && date.year >= kFirstYear && date.year <= kLastYear ? std::optional(date.year) : std::nullopt;
+    m_chosenYear = hasYear ? std::optional(date.year) : std::nullopt;
+    const bool outsideList = hasYear && (date.year < kFirstYear || date.year > kLastYear);
+    if (m_storedYearOutsideList != (outsideList ? std::optional(date.year) : std::nullopt)) {
+        m_storedYearOutsideList = outsideList ? std::optional(date.year) : std::nullopt;
+        emit yearLabelsChanged();
+    }
     m_shownMonth = std::clamp(date.month, 1, 12);
     m_chosenDay = date.day;
     m_lunar = lunar;
     emit changed();
 }
 
+std::vector<int> DatePickerState::years() const
+{
+    std::vector<int> out;
+    const std::optional<int> extra = m_storedYearOutsideList;
+    if (extra && *extra < kFirstYear)
+        out.push_back(*extra);
+    for (int y = kFirstYear; y <= kLastYear; ++y)
+        out.push_back(y);
+    if (extra && *extra > kLastYear)
+        out.push_back(*extra);
+    return out;
+}
+
 QStringList DatePickerState::yearLabels() const
 {
     QStringList labels{QStringLiteral("不选年份")};
-    for (int y = kFirstYear; y <= kLastYear; ++y)
+    for (int y : years())
         labels << QString::number(y) + QStringLiteral("年");
     return labels;
+}
+
+int DatePickerState::yearIndex() const
+{
+    if (!m_chosenYear)
+        return 0;
+    const std::vector<int> ys = years();
+    const auto it = std::find(ys.begin(), ys.end(), *m_chosenYear);
+    return it == ys.end() ? 0 : int(it - ys.begin()) + 1;
 }
 
 QStringList DatePickerState::monthLabels() const
@@ -122,9 +149,10 @@ void DatePickerState::tapDay(int day)
 
 void DatePickerState::chooseYearIndex(int index)
 {
-    if (index < 0 || index > kLastYear - kFirstYear + 1)
+    const std::vector<int> ys = years();
+    if (index < 0 || index > int(ys.size()))
         return;
-    m_chosenYear = index == 0 ? std::nullopt : std::optional(kFirstYear + index - 1);
+    m_chosenYear = index == 0 ? std::nullopt : std::optional(ys[size_t(index - 1)]);
     emit changed();
 }
 

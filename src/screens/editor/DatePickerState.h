@@ -33,8 +33,8 @@ class DatePickerState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    // "不选年份", "1900年" … "2100年"
-    Q_PROPERTY(QStringList yearLabels READ yearLabels CONSTANT)
+    // "不选年份", "1900年" … "2100年", and a stored year outside those in its place
+    Q_PROPERTY(QStringList yearLabels READ yearLabels NOTIFY yearLabelsChanged)
     Q_PROPERTY(QStringList monthLabels READ monthLabels CONSTANT)
     Q_PROPERTY(QStringList weekHeader READ weekHeader CONSTANT)
     // 0 for "不选年份", else the position of the year in yearLabels.
@@ -57,7 +57,7 @@ public:
     QStringList yearLabels() const;
     QStringList monthLabels() const;
     QStringList weekHeader() const;
-    int yearIndex() const { return m_chosenYear ? *m_chosenYear - kFirstYear + 1 : 0; }
+    int yearIndex() const;
     std::optional<int> chosenYear() const { return m_chosenYear; }
     int shownMonth() const { return m_shownMonth; }
     std::optional<int> chosenDay() const { return m_chosenDay; }
@@ -82,13 +82,19 @@ public:
 
 signals:
     void changed();
+    void yearLabelsChanged();
 
 private:
+    // The years of the list in order, without "不选年份".
+    std::vector<int> years() const;
     int daysShown() const;
     std::vector<std::vector<int>> grid() const;
 
     FormDate m_picked;
     std::optional<int> m_chosenYear;
+    // The form's year when the list would not hold it (an 1850 in a family
+    // history): offered too, so confirming never turns it into "no year".
+    std::optional<int> m_storedYearOutsideList;
     int m_shownMonth = 1;
     std::optional<int> m_chosenDay;
     bool m_lunar = false;

@@ -253,7 +253,7 @@ Page {
                 delegate: ReminderRuleCard {
                     Layout.fillWidth: true
                     formState: page.formState
-                    onTimeTapped: id => timePicker.openFor(id)
+                    onTimeTapped: key => timePicker.openFor(key)
                 }
             }
             ActionButton {

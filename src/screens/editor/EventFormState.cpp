@@ -295,24 +295,24 @@ void EventFormState::applyDateResult(const DatePickerResult &result)
 // ---------------------------------------------------------------- reminder rules
 
 void EventFormState::addReminderConfig() { m_rules.add(); }
-void EventFormState::removeReminderConfig(qint64 id) { m_rules.remove(id); }
+void EventFormState::removeReminderConfig(qint64 rowKey) { m_rules.remove(rowKey); }
 
-void EventFormState::updateReminderConfig(qint64 id, const QString &key, const QVariant &value)
+void EventFormState::updateReminderConfig(qint64 rowKey, const QString &key, const QVariant &value)
 {
-    m_rules.update(id, key, value);
+    m_rules.update(rowKey, key, value);
 }
 
-void EventFormState::changeReminderDays(qint64 id, int delta)
+void EventFormState::changeReminderDays(qint64 rowKey, int delta)
 {
-    const ReminderRule *rule = m_rules.rule(id);
+    const ReminderRule *rule = m_rules.rule(rowKey);
     if (!rule || rule->reminderDays + delta < 0)
         return;
-    updateReminderConfig(id, QStringLiteral("reminderDays"), rule->reminderDays + delta);
+    updateReminderConfig(rowKey, QStringLiteral("reminderDays"), rule->reminderDays + delta);
 }
 
-void EventFormState::toggleChannel(qint64 id, const QString &code)
+void EventFormState::toggleChannel(qint64 rowKey, const QString &code)
 {
-    const ReminderRule *rule = m_rules.rule(id);
+    const ReminderRule *rule = m_rules.rule(rowKey);
     if (!rule)
         return;
     QStringList types = rule->notificationTypes.isEmpty() ? QStringList{QStringLiteral("sms")} : rule->notificationTypes;
@@ -323,12 +323,12 @@ void EventFormState::toggleChannel(qint64 id, const QString &code)
     } else {
         types << code;
     }
-    updateReminderConfig(id, QStringLiteral("notificationTypes"), types);
+    updateReminderConfig(rowKey, QStringLiteral("notificationTypes"), types);
 }
 
-QVariantList EventFormState::reminderTimeParts(qint64 id) const
+QVariantList EventFormState::reminderTimeParts(qint64 rowKey) const
 {
-    const ReminderRule *rule = m_rules.rule(id);
+    const ReminderRule *rule = m_rules.rule(rowKey);
     if (!rule)
         return {};
     const QStringList parts = rule->reminderTime.split(QLatin1Char(':'));
@@ -342,11 +342,11 @@ QVariantList EventFormState::reminderTimeParts(qint64 id) const
     return {hour, minute};
 }
 
-void EventFormState::setReminderTime(qint64 id, int hour, int minute)
+void EventFormState::setReminderTime(qint64 rowKey, int hour, int minute)
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
         return;
-    updateReminderConfig(id, QStringLiteral("reminderTime"),
+    updateReminderConfig(rowKey, QStringLiteral("reminderTime"),
                          QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0')));
 }
 
@@ -450,11 +450,10 @@ void EventFormState::initializeFormData(const Event &event)
     if (event.customDataList) {
         for (size_t i = 0; i < event.customDataList->size(); ++i) {
             const Json &d = (*event.customDataList)[i];
-            auto textOf = [&](const char *key) {
-                return d.contains(key) && d[key].is_string() ? qs(d[key].get<std::string>()) : QString();
-            };
+            auto isText = [&](const char *key) { return !d.contains(key) || d[key].is_string() || d[key].is_null(); };
             const qint64 order = d.contains("dataOrder") && d["dataOrder"].is_number_integer() ? d["dataOrder"].get<qint64>() : qint64(i);
-            fields.push_back(CustomField{qint64(i) + 1, textOf("dataKey"), textOf("dataValue"), order});
+            fields.push_back(CustomField{qint64(i) + 1, customDataText(d, "dataKey"), customDataText(d, "dataValue"), order,
+                                         isText("dataKey") && isText("dataValue") ? Json() : d});
         }
     }
     m_fields.reset(std::move(fields));
@@ -502,11 +501,21 @@ Json EventFormState::requestBody(qint64 userId) const
     for (const CustomField &f : m_fields.fields()) {
         if (f.key.isEmpty() || f.value.isEmpty())
             continue;
+        // A part of a stored entry that is not text goes back as it came while
+        // the field still shows it unchanged.
+        bool keptAsStored = false;
+        auto part = [&](const char *key, const QString &text) {
+            if (!f.stored.is_null() && f.stored.contains(key) && !f.stored[key].is_string() && customDataText(f.stored, key) == text) {
+                keptAsStored = true;
+                return f.stored[key];
+            }
+            return Json(ss(text));
+        };
         Json d = Json::object();
-        d["dataKey"] = ss(f.key);
-        d["dataValue"] = ss(f.value);
+        d["dataKey"] = part("dataKey", f.key);
+        d["dataValue"] = part("dataValue", f.value);
         d["dataOrder"] = position++;
-        d["dataType"] = "text";
+        d["dataType"] = keptAsStored && f.stored.contains("dataType") ? f.stored["dataType"] : Json("text");
         if (editing())
             d["isNew"] = true;
         custom.push_back(std::move(d));

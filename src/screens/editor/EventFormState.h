@@ -97,15 +97,15 @@ public:
     Q_INVOKABLE void applyPicker(DatePickerState *picker);
     void applyDateResult(const DatePickerResult &result);
 
-    // Reminder rules
+    // Reminder rules, by the row key of their card (ReminderRuleModel)
     Q_INVOKABLE void addReminderConfig();
-    Q_INVOKABLE void removeReminderConfig(qint64 id);
-    Q_INVOKABLE void updateReminderConfig(qint64 id, const QString &key, const QVariant &value);
-    Q_INVOKABLE void changeReminderDays(qint64 id, int delta);
-    Q_INVOKABLE void toggleChannel(qint64 id, const QString &code);
+    Q_INVOKABLE void removeReminderConfig(qint64 rowKey);
+    Q_INVOKABLE void updateReminderConfig(qint64 rowKey, const QString &key, const QVariant &value);
+    Q_INVOKABLE void changeReminderDays(qint64 rowKey, int delta);
+    Q_INVOKABLE void toggleChannel(qint64 rowKey, const QString &code);
     // [hour, minute] for the time picker, or empty when the rule's time is unreadable.
-    Q_INVOKABLE QVariantList reminderTimeParts(qint64 id) const;
-    Q_INVOKABLE void setReminderTime(qint64 id, int hour, int minute);
+    Q_INVOKABLE QVariantList reminderTimeParts(qint64 rowKey) const;
+    Q_INVOKABLE void setReminderTime(qint64 rowKey, int hour, int minute);
 
     // Custom information
     Q_INVOKABLE void addCustomField();

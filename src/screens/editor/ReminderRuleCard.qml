@@ -8,13 +8,13 @@ Rectangle {
     id: card
 
     required property EventFormState formState
-    required property var ruleId
+    required property var ruleKey
     required property int reminderOrder
     required property int reminderDays
     required property string daysText
     required property string reminderTime
     required property var notificationTypes
-    signal timeTapped(var ruleId)
+    signal timeTapped(var ruleKey)
 
     implicitHeight: content.implicitHeight + 32
     radius: 14
@@ -40,7 +40,7 @@ Rectangle {
         radius: 18
         Accessible.name: "删除提醒" + card.reminderOrder
         contentItem: Icon { name: "delete_outline"; size: 22; color: "#EF4444" }
-        onClicked: card.formState.removeReminderConfig(card.ruleId)
+        onClicked: card.formState.removeReminderConfig(card.ruleKey)
     }
 
     ColumnLayout {
@@ -67,7 +67,7 @@ Rectangle {
                 iconName: "remove"
                 enabled: card.reminderDays > 0
                 Accessible.name: "提醒" + card.reminderOrder + "提前天数减一"
-                onClicked: card.formState.changeReminderDays(card.ruleId, -1)
+                onClicked: card.formState.changeReminderDays(card.ruleKey, -1)
             }
             Text {
                 Layout.minimumWidth: 44
@@ -82,7 +82,7 @@ Rectangle {
             StepButton {
                 iconName: "add"
                 Accessible.name: "提醒" + card.reminderOrder + "提前天数加一"
-                onClicked: card.formState.changeReminderDays(card.ruleId, 1)
+                onClicked: card.formState.changeReminderDays(card.ruleKey, 1)
             }
             Text { text: "0天为当天"; font.pixelSize: Theme.sp(12); color: "#B0B0B0" }
         }
@@ -98,7 +98,7 @@ Rectangle {
                 fill: "#F7F8FA"
                 borderColor: "#E5E7EB"
                 Accessible.name: "提醒" + card.reminderOrder + "时间 " + card.reminderTime + "，点按选择时间"
-                onClicked: card.timeTapped(card.ruleId)
+                onClicked: card.timeTapped(card.ruleKey)
                 contentItem: Item {
                     Text {
                         anchors.left: parent.left
@@ -142,7 +142,7 @@ Rectangle {
                     Accessible.checkable: true
                     Accessible.checked: chip.chosen
                     Accessible.name: "提醒" + card.reminderOrder + "通过" + chip.modelData.label + "通知"
-                    onClicked: card.formState.toggleChannel(card.ruleId, chip.modelData.code)
+                    onClicked: card.formState.toggleChannel(card.ruleKey, chip.modelData.code)
                     contentItem: Item {
                         Row {
                             anchors.centerIn: parent

@@ -13,8 +13,8 @@ QVariant ReminderRuleModel::data(const QModelIndex &index, int role) const
         return {};
     const ReminderRule &r = m_rules[size_t(index.row())];
     switch (role) {
-    case RuleIdRole:
-        return r.id;
+    case RuleKeyRole:
+        return m_keys[size_t(index.row())];
     case ReminderDaysRole:
         return r.reminderDays;
     case DaysTextRole:
@@ -32,7 +32,7 @@ QVariant ReminderRuleModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ReminderRuleModel::roleNames() const
 {
-    return {{RuleIdRole, "ruleId"},
+    return {{RuleKeyRole, "ruleKey"},
             {ReminderDaysRole, "reminderDays"},
             {DaysTextRole, "daysText"},
             {ReminderTimeRole, "reminderTime"},
@@ -40,22 +40,25 @@ QHash<int, QByteArray> ReminderRuleModel::roleNames() const
             {NotificationTypesRole, "notificationTypes"}};
 }
 
-const ReminderRule *ReminderRuleModel::rule(qint64 id) const
+const ReminderRule *ReminderRuleModel::rule(qint64 rowKey) const
 {
-    const int row = rowOf(id);
+    const int row = rowOf(rowKey);
     return row < 0 ? nullptr : &m_rules[size_t(row)];
 }
 
-int ReminderRuleModel::rowOf(qint64 id) const
+int ReminderRuleModel::rowOf(qint64 rowKey) const
 {
-    const auto it = std::find_if(m_rules.begin(), m_rules.end(), [id](const ReminderRule &r) { return r.id == id; });
-    return it == m_rules.end() ? -1 : int(it - m_rules.begin());
+    const auto it = std::find(m_keys.begin(), m_keys.end(), rowKey);
+    return it == m_keys.end() ? -1 : int(it - m_keys.begin());
 }
 
 void ReminderRuleModel::reset(std::vector<ReminderRule> rules)
 {
     beginResetModel();
     m_rules = std::move(rules);
+    m_keys.clear();
+    for (m_nextKey = 1; m_keys.size() < m_rules.size(); ++m_nextKey)
+        m_keys.push_back(m_nextKey);
     endResetModel();
 }
 
@@ -67,16 +70,18 @@ void ReminderRuleModel::add()
     const int row = int(m_rules.size());
     beginInsertRows({}, row, row);
     m_rules.push_back(ReminderRule{id, 0, QStringLiteral("09:00"), qint64(row) + 1, {QStringLiteral("sms")}});
+    m_keys.push_back(m_nextKey++);
     endInsertRows();
 }
 
-void ReminderRuleModel::remove(qint64 id)
+void ReminderRuleModel::remove(qint64 rowKey)
 {
-    const int row = rowOf(id);
+    const int row = rowOf(rowKey);
     if (row < 0)
         return;
     beginRemoveRows({}, row, row);
     m_rules.erase(m_rules.begin() + row);
+    m_keys.erase(m_keys.begin() + row);
     endRemoveRows();
     for (size_t i = 0; i < m_rules.size(); ++i) {
         if (m_rules[i].reminderOrder != qint64(i) + 1) {
@@ -86,9 +91,9 @@ void ReminderRuleModel::remove(qint64 id)
     }
 }
 
-void ReminderRuleModel::update(qint64 id, const QString &key, const QVariant &value)
+void ReminderRuleModel::update(qint64 rowKey, const QString &key, const QVariant &value)
 {
-    const int row = rowOf(id);
+    const int row = rowOf(rowKey);
     if (row < 0)
         return;
     ReminderRule &r = m_rules[size_t(row)];

@@ -11,21 +11,21 @@ Popup {
     id: dialog
 
     required property EventFormState formState
-    property var ruleId
+    property var ruleKey
     property int startHour: 9
     property int startMinute: 0
 
-    function openFor(id: var): void {
-        const parts = dialog.formState.reminderTimeParts(id)
+    function openFor(key: var): void {
+        const parts = dialog.formState.reminderTimeParts(key)
         if (parts.length !== 2)
             return
-        dialog.ruleId = id
+        dialog.ruleKey = key
         dialog.startHour = parts[0]
         dialog.startMinute = parts[1]
         dialog.open()
     }
     function confirm(): void {
-        dialog.formState.setReminderTime(dialog.ruleId, hours.currentIndex, minutes.currentIndex)
+        dialog.formState.setReminderTime(dialog.ruleKey, hours.currentIndex, minutes.currentIndex)
         dialog.close()
     }
 

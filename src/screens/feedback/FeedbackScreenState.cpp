@@ -6,6 +6,9 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 FeedbackScreenState::FeedbackScreenState(QObject *parent)
     : QObject(parent)
@@ -39,9 +42,22 @@ void FeedbackScreenState::setSelectedType(const QString &key)
     }
 }
 
+QString FeedbackScreenState::takenContent(const QString &text)
+{
+    if (text.size() <= kMaxContentLength)
+        return text;
+    // Counted in UTF-16 units like the counter, but cut only between characters:
+    // half an emoji would go out as U+FFFD.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(kMaxContentLength);
+    if (!graphemes.isAtBoundary())
+        graphemes.toPreviousBoundary();
+    return text.left(std::max<qsizetype>(graphemes.position(), 0));
+}
+
 void FeedbackScreenState::setContent(const QString &text)
 {
-    const QString taken = text.left(kMaxContentLength);
+    const QString taken = takenContent(text);
     if (m_content == taken) {
         if (taken != text)
             emit changed(); // the view shows the cut text again

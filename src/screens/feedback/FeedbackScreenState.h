@@ -37,6 +37,8 @@ public:
     QString content() const { return m_content; }
     // Text beyond 500 characters is not taken.
     void setContent(const QString &text);
+    // The part of a text the form keeps: at most 500 UTF-16 units, never half a character.
+    static QString takenContent(const QString &text);
     QString contact() const { return m_contact; }
     void setContact(const QString &text);
     int contentLength() const { return int(m_content.size()); }

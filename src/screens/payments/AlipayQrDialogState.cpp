@@ -183,5 +183,7 @@ void AlipayQrDialogState::close()
     m_closed = true;
     ++m_countdownGeneration;
     stopPoller();
-    emit closeRequested(false);
+    // Closed during the moment "支付成功" shows: the payment stands, so the
+    // result page follows as it would have a moment later.
+    emit closeRequested(m_paid);
 }

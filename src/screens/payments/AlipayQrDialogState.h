@@ -55,7 +55,8 @@ public:
     Q_INVOKABLE void retry();
     // "我已支付，查询": a new polling run on the same order.
     Q_INVOKABLE void queryAgain();
-    // The cross, "关闭" or the back action; ignored while polling.
+    // The cross, "关闭" or the back action; ignored while polling. After the
+    // payment was confirmed it closes as paid.
     Q_INVOKABLE void close();
 
 signals:

@@ -51,7 +51,7 @@ VipSubscribePageState::Tier VipSubscribePageState::tierOf(const AlipayProduct &p
 QString VipSubscribePageState::formatPrice(const QString &price)
 {
     const auto v = decimal(price);
-    if (v && isWhole(*v))
+    if (v && isWhole(*v) && fitsInInt64(*v))
         return QString::number(qint64(*v));
     return price;
 }
@@ -62,7 +62,7 @@ QString VipSubscribePageState::perMonthText(const AlipayProduct &p)
     if (years < 1)
         return {};
     const double perMonth = decimal(p.price).value_or(0.0) / double(years) / 12.0;
-    const QString amount = isWhole(perMonth) ? QString::number(qint64(perMonth)) : QString::number(perMonth, 'f', 2);
+    const QString amount = isWhole(perMonth) && fitsInInt64(perMonth) ? QString::number(qint64(perMonth)) : QString::number(perMonth, 'f', 2);
     return QStringLiteral("≈ ¥") + amount + QStringLiteral("/月");
 }
 
@@ -132,11 +132,15 @@ void VipSubscribePageState::subscribe()
     if (!product)
         return;
     m_paying = true;
+    m_orderNo.reset();
     emit changed();
     [](QPointer<VipSubscribePageState> self, AlipayProduct product) -> QCoro::Task<> {
         try {
             // Completes once its result is on the stream; onPayResult takes it from there.
-            co_await AlipayService::instance().payWithApp(product);
+            co_await AlipayService::instance().payWithApp(product, [self](const QString &orderNo) {
+                if (self)
+                    self->m_orderNo = orderNo;
+            });
         } catch (...) {
             const Error e = toError(std::current_exception());
             if (!self)
@@ -152,7 +156,7 @@ void VipSubscribePageState::subscribe()
 void VipSubscribePageState::onPayResult(const IapResult &result)
 {
     AuthService::instance().refreshUserInfo();
-    if (!m_paying)
+    if (!m_paying || !m_orderNo || result.orderNo != m_orderNo)
         return;
     m_paying = false;
     emit changed();

@@ -11,6 +11,8 @@
 
 // The membership page: the VIP plans by tier, the one payment method, and
 // an app payment whose result closes the page and opens the result page.
+// Results of other orders (one started on a page closed since) only
+// refresh the user.
 class VipSubscribePageState : public QObject
 {
     Q_OBJECT
@@ -69,4 +71,6 @@ private:
     std::optional<QString> m_selectedPlan;
     bool m_loading = false;
     bool m_paying = false;
+    // The order this page started: only its result is this page's.
+    std::optional<QString> m_orderNo;
 };
