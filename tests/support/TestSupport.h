@@ -7,6 +7,7 @@
 #include "HttpClient.h"
 #include "KeyValueStore.h"
 #include "Navigator.h"
+#include "ReadCache.h"
 #include "ScriptedServer.h"
 #include "SecretStore.h"
 
@@ -46,7 +47,7 @@ class LogCapture
 public:
     LogCapture();
     ~LogCapture();
-    const QStringList &lines() const;
+    QStringList lines() const;
     bool contains(const QString &text) const;
     QString joined() const { return lines().join(QLatin1Char('\n')); }
 };
@@ -64,9 +65,9 @@ public:
     QString unreachableReason;
 };
 
-// A session service, store, secret store, navigator and clock of the test's
-// own, talking to a scripted server; installed as the app's shared instances
-// while it lives.
+// A session service, store, read cache, secret store, navigator and clock of
+// the test's own, talking to a scripted server; installed as the app's shared
+// instances while it lives.
 class TestEnv
 {
 public:
@@ -89,6 +90,7 @@ public:
     ScriptedServer server;
     ManualClock clock;
     KeyValueStore store;
+    ReadCache cache; // in dir, beside the store
     MemorySecretStore secrets;
     Navigator navigator;
     std::unique_ptr<AuthService> auth;

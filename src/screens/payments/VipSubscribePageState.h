@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OfflineNotice.h"
 #include "Payment.h"
 #include "User.h"
 
@@ -24,6 +25,7 @@ class VipSubscribePageState : public QObject
     Q_PROPERTY(bool canPay READ canPay NOTIFY changed)
     Q_PROPERTY(QString payButtonText READ payButtonText CONSTANT)
     Q_PROPERTY(QString paymentMethod READ paymentMethod CONSTANT)
+    Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
 public:
     // How a plan card looks, by its membership days.
     struct Tier
@@ -54,6 +56,8 @@ public:
     bool canPay() const { return m_selectedPlan && !m_paying && !showEmpty(); }
     QString payButtonText() const;
     QString paymentMethod() const { return QStringLiteral("alipay"); }
+    // Shown while the plans are the ones kept, for want of a network; "重试" loads them again.
+    OfflineNotice *offline() { return &m_offline; }
 
     Q_INVOKABLE void selectPlan(const QString &productId);
     Q_INVOKABLE void subscribe();
@@ -69,4 +73,5 @@ private:
     std::optional<QString> m_selectedPlan;
     bool m_loading = false;
     bool m_paying = false;
+    OfflineNotice m_offline;
 };
