@@ -38,12 +38,9 @@ void countFromToday(std::vector<Event> &events, const std::optional<DateTime> &s
         countFromToday(event, storedAt);
 }
 
-// After a write: every kept answer that may list the event, and its own.
-void forgetEventAnswers(std::optional<qint64> id)
+// After a write: every kept answer that may list the event, and the event's own.
+void forgetEventAnswers(const QStringList &keys)
 {
-    QStringList keys;
-    if (id)
-        keys << CacheKey::event(*id) << CacheKey::records(*id);
     ReadCache::instance().forget(keys, {QStringLiteral("page"), QStringLiteral("days"), QStringLiteral("day")});
 }
 
@@ -160,7 +157,7 @@ QCoro::Task<Event> ApiService::createEventFull(Json body)
         qCDebug(lcApi).noquote() << QStringLiteral("Status Code: %1").arg(response.statusCode);
         qCDebug(lcApi).noquote() << "Response Body: " + response.body;
         Event created = Event::fromJson(handleResponse(response));
-        forgetEventAnswers(std::nullopt);
+        forgetEventAnswers({});
         co_return created;
     } catch (...) {
         const Error e = toError(std::current_exception());
@@ -176,7 +173,7 @@ QCoro::Task<Event> ApiService::updateEvent(qint64 id, Json body)
         const HttpResponse response =
             co_await makeRequest({QStringLiteral("PUT"), url, {}, jsonText(body), std::nullopt});
         Event updated = Event::fromJson(handleResponse(response));
-        forgetEventAnswers(id);
+        forgetEventAnswers({CacheKey::event(id)}); // its history stays what it was
         co_return updated;
     } catch (...) {
         const Error e = toError(std::current_exception());
@@ -193,7 +190,7 @@ QCoro::Task<> ApiService::deleteEvent(qint64 id)
         // The value is not used: any success answer, empty or not, means the event is gone.
         if (response.statusCode / 100 != 2)
             handleResponse(response);
-        forgetEventAnswers(id);
+        forgetEventAnswers({CacheKey::event(id), CacheKey::records(id)});
     } catch (...) {
         const Error e = toError(std::current_exception());
         qCDebug(lcApi).noquote() << "Error deleting event: " + e.textForm();

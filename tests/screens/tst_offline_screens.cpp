@@ -173,6 +173,7 @@ private slots:
             ScriptedReply cut;
             cut.hangUp = true;
             d.env.server.enqueue(kGet, kPage, cut);
+            d.env.server.enqueue(kGet, kPage, cut); // a GET is sent once more by Qt after such a close
         } else if (failure == QLatin1String("time-out")) {
             HttpClient::shared().setDefaultTimeout(std::chrono::milliseconds(50));
             ScriptedReply late = ScriptedReply::json(200, pageOf({9}));

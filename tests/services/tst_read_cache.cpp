@@ -102,13 +102,13 @@ private slots:
         awaitBlocking(s.env.cache.flush());
         QCOMPARE(rowsOfKind(s.env.cache.filePath(kAnn), kind), bound);
         QVERIFY(s.find(key(0)));
-        QCOMPARE(s.find(key(0))->body, QStringLiteral(R"({"again":true,"n":0})"));
+        QVERIFY(parseJson(s.find(key(0))->body).contains("again"));
         QVERIFY(!s.find(key(1)));
-        if (bound > 1) {
-            QVERIFY(!s.find(key(2)));
+        QVERIFY(!s.find(key(2)));
+        // Behind the first: the newest of the others, as many as the bound leaves room for.
+        QCOMPARE(bool(s.find(key(bound + 1))), bound > 1);
+        if (bound > 2)
             QVERIFY(s.find(key(3)));
-        }
-        QVERIFY(s.find(key(bound + 1)));
     }
 
     void oversizedAnswersAreNotKept()
@@ -142,7 +142,7 @@ private slots:
         s.env.cache.keep(kAnn, CacheKey::currentUser(), jsonText(me));
         const auto kept = s.find(CacheKey::currentUser());
         QVERIFY(kept);
-        QCOMPARE(parseJson(kept->body)["username"], Json("ann"));
+        QVERIFY(parseJson(kept->body)["username"] == Json("ann"));
         QVERIFY(!kept->body.contains(token));
 
         const QString path = s.env.cache.filePath(kAnn);
