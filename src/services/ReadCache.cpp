@@ -39,8 +39,9 @@ QString article(qint64 id) { return QStringLiteral("article:%1").arg(id); }
 QString products() { return QStringLiteral("products"); }
 } // namespace CacheKey
 
-ReadCache::ReadCache(QString dataDir)
-    : m_dataDir(std::move(dataDir))
+ReadCache::ReadCache(QString dataDir, QObject *parent)
+    : QObject(parent)
+    , m_dataDir(std::move(dataDir))
 {
 }
 

@@ -6,6 +6,8 @@
 #include "Logging.h"
 
 #include <QCoroTask>
+#include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -50,8 +52,9 @@ QString products();
 // At most one user's file exists: the first use for another user removes
 // every other file, and signing out removes them all. Answers that arrive
 // for a user who is no longer signed in are not kept.
-class ReadCache
+class ReadCache : public QObject
 {
+    Q_OBJECT
 public:
     struct Stored
     {
@@ -62,10 +65,8 @@ public:
     // Bodies larger than this (in characters) are not kept.
     static constexpr qsizetype kMaxBody = qsizetype(2) << 20;
 
-    explicit ReadCache(QString dataDir);
-    ~ReadCache();
-    ReadCache(const ReadCache &) = delete;
-    ReadCache &operator=(const ReadCache &) = delete;
+    explicit ReadCache(QString dataDir, QObject *parent = nullptr);
+    ~ReadCache() override;
 
     // The app's cache in AppConfig::dataDir(); tests install their own.
     static ReadCache &instance();
@@ -111,6 +112,8 @@ template<typename T>
 QCoro::Task<Fetched<T>> ReadCache::read(QString key, std::function<QCoro::Task<HttpResponse>()> send,
                                         std::function<T(const HttpResponse &)> parse)
 {
+    // A cache that went while the request ran (a test's own) keeps and gives nothing.
+    const QPointer<ReadCache> self(this);
     const qint64 user = signedInUser();
     std::optional<HttpResponse> response;
     std::optional<Error> failure;
@@ -121,14 +124,14 @@ QCoro::Task<Fetched<T>> ReadCache::read(QString key, std::function<QCoro::Task<H
     }
     if (response) {
         T value = parse(*response);
-        if (!key.isEmpty() && response->statusCode / 100 == 2)
+        if (self && !key.isEmpty() && response->statusCode / 100 == 2)
             keep(user, key, response->body);
         co_return Fetched<T>{std::move(value), std::nullopt};
     }
-    if (key.isEmpty() || !failure->isNetworkFailure())
+    if (!self || key.isEmpty() || !failure->isNetworkFailure())
         throw *failure;
     const std::optional<Stored> stored = co_await find(user, key);
-    if (!stored) {
+    if (!self || !stored) {
         qCDebug(lcStore).noquote() << QStringLiteral("网络不可用，没有保存的数据: %1").arg(key);
         throw *failure;
     }
@@ -144,7 +147,8 @@ QCoro::Task<Fetched<T>> ReadCache::read(QString key, std::function<QCoro::Task<H
         // Kept by an older version, say: of no use now, and never again.
         qCDebug(lcStore).noquote() << QStringLiteral("保存的数据无法读取，已丢弃: %1: ").arg(key)
                 + toError(std::current_exception()).textForm();
-        forget({key});
+        if (self)
+            forget({key});
     }
     if (!value)
         throw *failure;

@@ -73,14 +73,13 @@ struct PlainTextPort
     QString httpsBase() const { return QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()); }
 };
 
-QList<qint64> shownIds(const PagedListModel &m)
+// The events the list holds (its rows while it shows them).
+QList<qint64> shownIds(const EventListModel &m)
 {
-    QList<qint64> out;
-    for (int r = 0; r < m.rowCount(); ++r) {
-        if (m.kindAt(r) == PagedListModel::ItemRow)
-            out << m.data(m.index(r), EventListModel::EventIdRole).toLongLong();
-    }
-    return out;
+    QList<qint64> ids;
+    for (const Event &e : m.items())
+        ids << e.id;
+    return ids;
 }
 
 struct Snacks
