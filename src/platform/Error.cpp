@@ -52,6 +52,15 @@ bool Error::isConnectionFailure() const
     return false;
 }
 
+bool Error::isNetworkFailure() const
+{
+    for (const Error *e = this; e; e = e->cause()) {
+        if (e->kind() == Kind::Transport || e->kind() == Kind::Timeout)
+            return true;
+    }
+    return false;
+}
+
 Error appError(const QString &message) { return Error(Error::Kind::App, message); }
 
 Error wrapError(const QString &prefix, const Error &inner)
@@ -128,6 +137,19 @@ QString displayText(const QString &textForm)
 {
     QString text = textForm;
     return text.remove(QStringLiteral("Exception: "));
+}
+
+QString writeFailureText(const Error &e)
+{
+    if (!e.isNetworkFailure())
+        return displayText(e);
+    // The wrappers' own words stay ("更新资料失败: "); the network's description gives way.
+    QString prefix;
+    for (const Error *at = &e; at->kind() == Error::Kind::App && at->cause()
+         && at->message().endsWith(at->cause()->textForm());
+         at = at->cause())
+        prefix += at->message().chopped(at->cause()->textForm().size());
+    return prefix + QStringLiteral("网络不可用，请稍后重试");
 }
 
 Json parseJson(const QString &text)

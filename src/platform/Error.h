@@ -36,6 +36,9 @@ public:
     bool isExceptionFamily() const { return m_kind != Kind::Type; }
     // True when this error or one of its causes is a transport failure.
     bool isConnectionFailure() const;
+    // True when the network is to blame: a transport failure or a time-out,
+    // here or in a cause. Answers (4xx, 5xx, malformed bodies) never are.
+    bool isNetworkFailure() const;
 
     const char *what() const noexcept override { return m_what.constData(); }
 
@@ -60,3 +63,7 @@ Error toError(std::exception_ptr ex);
 // The text a screen shows: the text form with every "Exception: " removed.
 QString displayText(const QString &textForm);
 inline QString displayText(const Error &e) { return displayText(e.textForm()); }
+// What a form says when a write failed: for a failure of the network, the
+// wrappers' prefixes followed by "网络不可用，请稍后重试" ("更新资料失败: 网络不可用，请稍后重试")
+// instead of the transport's own description; the display text otherwise.
+QString writeFailureText(const Error &e);

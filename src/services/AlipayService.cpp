@@ -91,10 +91,10 @@ QCoro::Task<std::vector<AlipayProduct>> AlipayService::loadProducts(bool force)
     }
     m_loading = true;
     try {
-        const std::vector<Json> list = co_await ApiService::getAlipayProducts();
+        const Fetched<std::vector<Json>> list = co_await ApiService::getAlipayProducts();
         std::vector<AlipayProduct> products;
-        products.reserve(list.size());
-        for (const Json &item : list) {
+        products.reserve(list.value.size());
+        for (const Json &item : list.value) {
             AlipayProduct product = AlipayProduct::fromJson(item);
             if (product.priceInRange())
                 products.push_back(std::move(product));
@@ -102,7 +102,9 @@ QCoro::Task<std::vector<AlipayProduct>> AlipayService::loadProducts(bool force)
                 qCDebug(lcAlipay).noquote() << "[Alipay] 跳过价格超出范围的商品：" + product.productId + ", price=" + product.price;
         }
         m_products = std::move(products);
-        m_loaded = true;
+        // Kept products stand in for now; the next load asks the service again.
+        m_productsStoredAt = list.storedAt;
+        m_loaded = !list.storedAt;
         qCDebug(lcAlipay).noquote() << QStringLiteral("[Alipay] 商品加载完成：%1 档").arg(m_products.size());
     } catch (...) {
         qCDebug(lcAlipay).noquote() << "[Alipay] 商品加载失败：" + toError(std::current_exception()).textForm();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlipayOrderPoller.h"
+#include "DateTime.h"
 #include "Payment.h"
 
 #include <QCoroTask>
@@ -52,6 +53,8 @@ public:
     std::optional<AlipayProduct> productOf(const QString &productId) const;
     bool isLoading() const { return m_loading; }
     bool isLoaded() const { return m_loaded; }
+    // Set while the products are the ones kept from that time, for want of a network.
+    const std::optional<DateTime> &productsStoredAt() const { return m_productsStoredAt; }
 
     // App payment: completes when its result has been emitted; raises when no
     // order was made. orderCreated hears the order number before Alipay is
@@ -80,6 +83,7 @@ private:
 
     Options m_options;
     std::vector<AlipayProduct> m_products;
+    std::optional<DateTime> m_productsStoredAt;
     bool m_loaded = false;
     bool m_loading = false;
 };

@@ -9,9 +9,8 @@
 
 namespace {
 // The envelope's "data" when "code" is 0; otherwise raises "msg" or the fallback.
-QCoro::Task<Json> envelopeData(QString url, QString fallbackMessage)
+Json envelopeData(const HttpResponse &response, const QString &fallbackMessage)
 {
-    const HttpResponse response = co_await HttpClient::shared().get(url);
     // The envelope decides, whatever the status code.
     const Json answer = parseJson(response.body);
     jsonread::requireObject(answer, "envelope");
@@ -20,17 +19,25 @@ QCoro::Task<Json> envelopeData(QString url, QString fallbackMessage)
         const Json *msg = jsonread::field(answer, "msg");
         throw appError(msg ? jsonread::display(*msg) : fallbackMessage);
     }
-    co_return answer.contains("data") ? answer["data"] : Json();
+    return answer.contains("data") ? answer["data"] : Json();
+}
+
+std::function<QCoro::Task<HttpResponse>()> plainGet(QString url)
+{
+    return [url] { return HttpClient::shared().get(url); };
 }
 } // namespace
 
-QCoro::Task<Json> ApiService::getArticleList(int category, int page)
+QCoro::Task<Fetched<Json>> ApiService::getArticleList(int category, int page)
 {
     try {
         const QString url = contentBaseUrl() + QStringLiteral("/api/index/articleList/?id=%1&page=%2&limit=10").arg(category).arg(page);
-        Json data = co_await envelopeData(url, QStringLiteral("获取教程列表失败"));
-        jsonread::requireObject(data, "data");
-        co_return data;
+        co_return co_await ReadCache::instance().read<Json>(
+            page == 1 ? CacheKey::articleList(category) : QString(), plainGet(url), [](const HttpResponse &response) {
+                Json data = envelopeData(response, QStringLiteral("获取教程列表失败"));
+                jsonread::requireObject(data, "data");
+                return data;
+            });
     } catch (...) {
         const Error e = toError(std::current_exception());
         qCDebug(lcApi).noquote() << "Error getting article list: " + e.textForm();
@@ -38,15 +45,17 @@ QCoro::Task<Json> ApiService::getArticleList(int category, int page)
     }
 }
 
-QCoro::Task<Json> ApiService::getArticleInfo(qint64 id)
+QCoro::Task<Fetched<Json>> ApiService::getArticleInfo(qint64 id)
 {
     try {
         const QString url = contentBaseUrl() + QStringLiteral("/api/index/articleInfo/?id=%1").arg(id);
-        const Json data = co_await envelopeData(url, QStringLiteral("获取教程详情失败"));
-        const Json *info = data.is_null() ? nullptr : jsonread::field(data, "info");
-        if (!info)
-            co_return Json::object();
-        co_return jsonread::requireObject(*info, "info");
+        co_return co_await ReadCache::instance().read<Json>(CacheKey::article(id), plainGet(url), [](const HttpResponse &response) {
+            const Json data = envelopeData(response, QStringLiteral("获取教程详情失败"));
+            const Json *info = data.is_null() ? nullptr : jsonread::field(data, "info");
+            if (!info)
+                return Json(Json::object());
+            return jsonread::requireObject(*info, "info");
+        });
     } catch (...) {
         const Error e = toError(std::current_exception());
         qCDebug(lcApi).noquote() << "Error getting article info: " + e.textForm();

@@ -2,6 +2,7 @@
 #include "ApiService.h"
 
 #include "AuthService.h"
+#include "Clock.h"
 #include "Error.h"
 #include "JsonRead.h"
 #include "Logging.h"
@@ -22,10 +23,69 @@ QString orNullText(const std::optional<T> &v)
     else
         return QString::number(*v);
 }
+
+// The service's own day count ("还有 12 天") held on the day it came; a kept
+// answer from an earlier day lets the device count from today instead.
+void countFromToday(Event &event, const std::optional<DateTime> &storedAt)
+{
+    if (storedAt && storedAt->toLocal().date() != Clock::instance().now().toLocal().date())
+        event.daysDisplayText.reset();
+}
+
+void countFromToday(std::vector<Event> &events, const std::optional<DateTime> &storedAt)
+{
+    for (Event &event : events)
+        countFromToday(event, storedAt);
+}
+
+// After a write: every kept answer that may list the event, and the event's own.
+void forgetEventAnswers(const QStringList &keys)
+{
+    ReadCache::instance().forget(keys, {QStringLiteral("page"), QStringLiteral("days"), QStringLiteral("day")});
+}
+
+EventPage readEventPage(const Json &data)
+{
+    EventPage result;
+    if (data.is_object() && data.contains("content")) {
+        const Json &content = data["content"];
+        if (!content.is_array())
+            throw typeError(QStringLiteral("\"content\" must be a list"));
+        for (const Json &item : content)
+            result.events.push_back(Event::fromJson(item));
+        result.hasNext = jsonread::boolOr(data, "hasNext", false);
+        result.totalElements = jsonread::intOr(data, "totalElements", 0);
+        qCDebug(lcApi).noquote() << QStringLiteral("解析分页数据: totalElements=%1, hasNext=%2, eventsCount=%3")
+                                        .arg(result.totalElements).arg(boolText(result.hasNext)).arg(result.events.size());
+    } else if (data.is_array()) {
+        for (const Json &item : data)
+            result.events.push_back(Event::fromJson(item));
+        result.hasNext = result.events.size() >= 10;
+        result.totalElements = qint64(result.events.size());
+    }
+    return result;
+}
+
+// A GET through the retry step, as a read of the cache sends it.
+std::function<QCoro::Task<HttpResponse>()> getWithRetry(QString url)
+{
+    return [url] { return ApiService::makeRequest({kGet, url, {}, std::nullopt, std::nullopt}); };
+}
+
+// The detail is sent once, with the headers of the moment.
+QCoro::Task<HttpResponse> sendEventRequest(QString url, qint64 id)
+{
+    const HttpHeaders headers = co_await ApiService::getHeaders();
+    qCDebug(lcApi).noquote() << "=== 事件详情请求 ===";
+    qCDebug(lcApi).noquote() << "请求URL: " + url;
+    qCDebug(lcApi).noquote() << QStringLiteral("请求参数: id=%1").arg(id);
+    qCDebug(lcApi).noquote() << "请求头: " + headers.toLogString();
+    co_return co_await HttpClient::shared().send({kGet, url, headers, std::nullopt, std::nullopt});
+}
 } // namespace
 
-QCoro::Task<EventPage> ApiService::getActiveEventsWithPagination(std::optional<int> category, int page,
-                                                                 std::optional<QString> search)
+QCoro::Task<Fetched<EventPage>> ApiService::getActiveEventsWithPagination(std::optional<int> category, int page,
+                                                                          std::optional<QString> search)
 {
     try {
         const auto user = co_await AuthService::instance().refreshUserInfo();
@@ -43,28 +103,16 @@ QCoro::Task<EventPage> ApiService::getActiveEventsWithPagination(std::optional<i
         qCDebug(lcApi).noquote() << QStringLiteral("请求参数: userId=%1, page=%2, size=10, search=%3, category=%4, showDailyData=false")
                                         .arg(userId).arg(page).arg(orNullText(search), orNullText(category));
 
-        const HttpResponse response = co_await makeRequest({kGet, url, {}, std::nullopt, std::nullopt});
-        qCDebug(lcApi).noquote() << QStringLiteral("接口响应状态码: %1").arg(response.statusCode);
-        qCDebug(lcApi).noquote() << "接口响应内容: " + response.body;
-        const Json data = handleResponse(response);
-
-        EventPage result;
-        if (data.is_object() && data.contains("content")) {
-            const Json &content = data["content"];
-            if (!content.is_array())
-                throw typeError(QStringLiteral("\"content\" must be a list"));
-            for (const Json &item : content)
-                result.events.push_back(Event::fromJson(item));
-            result.hasNext = jsonread::boolOr(data, "hasNext", false);
-            result.totalElements = jsonread::intOr(data, "totalElements", 0);
-            qCDebug(lcApi).noquote() << QStringLiteral("解析分页数据: totalElements=%1, hasNext=%2, eventsCount=%3")
-                                            .arg(result.totalElements).arg(boolText(result.hasNext)).arg(result.events.size());
-        } else if (data.is_array()) {
-            for (const Json &item : data)
-                result.events.push_back(Event::fromJson(item));
-            result.hasNext = result.events.size() >= 10;
-            result.totalElements = qint64(result.events.size());
-        }
+        const bool firstOfChip = page == 0 && (!search || search->isEmpty());
+        Fetched<EventPage> result = co_await ReadCache::instance().read<EventPage>(
+            firstOfChip ? CacheKey::eventPage(category) : QString(),
+            getWithRetry(url),
+            [](const HttpResponse &response) {
+                qCDebug(lcApi).noquote() << QStringLiteral("接口响应状态码: %1").arg(response.statusCode);
+                qCDebug(lcApi).noquote() << "接口响应内容: " + response.body;
+                return readEventPage(handleResponse(response));
+            });
+        countFromToday(result.value.events, result.storedAt);
         co_return result;
     } catch (...) {
         const Error e = toError(std::current_exception());
@@ -73,19 +121,19 @@ QCoro::Task<EventPage> ApiService::getActiveEventsWithPagination(std::optional<i
     }
 }
 
-QCoro::Task<Event> ApiService::getEventById(qint64 id)
+QCoro::Task<Fetched<Event>> ApiService::getEventById(qint64 id)
 {
     try {
         const QString url = baseUrl() + QStringLiteral("/api/event/get/%1").arg(id);
-        const HttpHeaders headers = co_await getHeaders();
-        qCDebug(lcApi).noquote() << "=== 事件详情请求 ===";
-        qCDebug(lcApi).noquote() << "请求URL: " + url;
-        qCDebug(lcApi).noquote() << QStringLiteral("请求参数: id=%1").arg(id);
-        qCDebug(lcApi).noquote() << "请求头: " + headers.toLogString();
-        const HttpResponse response = co_await HttpClient::shared().send({kGet, url, headers, std::nullopt, std::nullopt});
-        qCDebug(lcApi).noquote() << QStringLiteral("响应状态码: %1").arg(response.statusCode);
-        qCDebug(lcApi).noquote() << "响应体: " + response.body;
-        co_return Event::fromJson(handleResponse(response));
+        Fetched<Event> result = co_await ReadCache::instance().read<Event>(
+            CacheKey::event(id), [url, id] { return sendEventRequest(url, id); },
+            [](const HttpResponse &response) {
+                qCDebug(lcApi).noquote() << QStringLiteral("响应状态码: %1").arg(response.statusCode);
+                qCDebug(lcApi).noquote() << "响应体: " + response.body;
+                return Event::fromJson(handleResponse(response));
+            });
+        countFromToday(result.value, result.storedAt);
+        co_return result;
     } catch (...) {
         const Error e = toError(std::current_exception());
         qCDebug(lcApi).noquote() << "Error loading event: " + e.textForm();
@@ -108,7 +156,9 @@ QCoro::Task<Event> ApiService::createEventFull(Json body)
         qCDebug(lcApi).noquote() << "=== API响应详情 ===";
         qCDebug(lcApi).noquote() << QStringLiteral("Status Code: %1").arg(response.statusCode);
         qCDebug(lcApi).noquote() << "Response Body: " + response.body;
-        co_return Event::fromJson(handleResponse(response));
+        Event created = Event::fromJson(handleResponse(response));
+        forgetEventAnswers({});
+        co_return created;
     } catch (...) {
         const Error e = toError(std::current_exception());
         qCDebug(lcApi).noquote() << "Error creating event: " + e.textForm();
@@ -122,7 +172,9 @@ QCoro::Task<Event> ApiService::updateEvent(qint64 id, Json body)
         const QString url = baseUrl() + QStringLiteral("/api/event/update/%1").arg(id);
         const HttpResponse response =
             co_await makeRequest({QStringLiteral("PUT"), url, {}, jsonText(body), std::nullopt});
-        co_return Event::fromJson(handleResponse(response));
+        Event updated = Event::fromJson(handleResponse(response));
+        forgetEventAnswers({CacheKey::event(id)}); // its history stays what it was
+        co_return updated;
     } catch (...) {
         const Error e = toError(std::current_exception());
         qCDebug(lcApi).noquote() << "Error updating event: " + e.textForm();
@@ -138,6 +190,7 @@ QCoro::Task<> ApiService::deleteEvent(qint64 id)
         // The value is not used: any success answer, empty or not, means the event is gone.
         if (response.statusCode / 100 != 2)
             handleResponse(response);
+        forgetEventAnswers({CacheKey::event(id), CacheKey::records(id)});
     } catch (...) {
         const Error e = toError(std::current_exception());
         qCDebug(lcApi).noquote() << "Error deleting event: " + e.textForm();
@@ -145,9 +198,8 @@ QCoro::Task<> ApiService::deleteEvent(qint64 id)
     }
 }
 
-QCoro::Task<std::vector<int>> ApiService::getCalendarDays(int year, int month, bool showDailyData)
+QCoro::Task<Fetched<std::vector<int>>> ApiService::getCalendarDays(int year, int month, bool showDailyData)
 {
-    const QString line(48, QLatin1Char('='));
     try {
         const QString url = baseUrl() + QStringLiteral("/api/event/calendar/days?year=%1&month=%2&showDailyData=%3")
                                             .arg(year).arg(month).arg(boolText(showDailyData));
@@ -155,41 +207,45 @@ QCoro::Task<std::vector<int>> ApiService::getCalendarDays(int year, int month, b
         qCDebug(lcApi).noquote() << "接口地址: GET " + url;
         qCDebug(lcApi).noquote() << QStringLiteral("请求参数: year=%1, month=%2, showDailyData=%3")
                                         .arg(year).arg(month).arg(boolText(showDailyData));
-        const HttpResponse response = co_await makeRequest({kGet, url, {}, std::nullopt, std::nullopt});
-        qCDebug(lcApi).noquote() << QStringLiteral("响应状态码: %1").arg(response.statusCode);
-        qCDebug(lcApi).noquote() << "返回数据: " + response.body;
-        const Json data = handleResponse(response);
-        std::vector<int> days;
-        if (data.is_object() && data.contains("days")) {
-            const auto display = [&](const char *key) {
-                return data.contains(key) ? jsonread::display(data[key]) : QStringLiteral("null");
-            };
-            qCDebug(lcApi).noquote() << QStringLiteral("解析结果: days=%1, month=%2, year=%3")
-                                            .arg(display("days"), display("month"), display("year"));
-            qCDebug(lcApi).noquote() << line;
-            const Json &list = data["days"];
-            if (!list.is_null()) {
-                if (!list.is_array())
-                    throw typeError(QStringLiteral("\"days\" must be a list"));
-                for (const Json &d : list) {
-                    if (!d.is_number_integer())
-                        throw typeError(QStringLiteral("every day must be an integer"));
-                    days.push_back(d.get<int>());
+        co_return co_await ReadCache::instance().read<std::vector<int>>(
+            CacheKey::calendarDays(year, month, showDailyData),
+            getWithRetry(url),
+            [](const HttpResponse &response) {
+                const QString line(48, QLatin1Char('='));
+                qCDebug(lcApi).noquote() << QStringLiteral("响应状态码: %1").arg(response.statusCode);
+                qCDebug(lcApi).noquote() << "返回数据: " + response.body;
+                const Json data = handleResponse(response);
+                std::vector<int> days;
+                if (data.is_object() && data.contains("days")) {
+                    const auto display = [&](const char *key) {
+                        return data.contains(key) ? jsonread::display(data[key]) : QStringLiteral("null");
+                    };
+                    qCDebug(lcApi).noquote() << QStringLiteral("解析结果: days=%1, month=%2, year=%3")
+                                                    .arg(display("days"), display("month"), display("year"));
+                    qCDebug(lcApi).noquote() << line;
+                    const Json &list = data["days"];
+                    if (!list.is_null()) {
+                        if (!list.is_array())
+                            throw typeError(QStringLiteral("\"days\" must be a list"));
+                        for (const Json &d : list) {
+                            if (!d.is_number_integer())
+                                throw typeError(QStringLiteral("every day must be an integer"));
+                            days.push_back(d.get<int>());
+                        }
+                    }
+                    return days;
                 }
-            }
-            co_return days;
-        }
-        qCDebug(lcApi).noquote() << line;
-        co_return days;
+                qCDebug(lcApi).noquote() << line;
+                return days;
+            });
     } catch (...) {
         qCDebug(lcApi).noquote() << "Error getting calendar days: " + toError(std::current_exception()).textForm();
-        co_return std::vector<int>{};
+        co_return Fetched<std::vector<int>>{};
     }
 }
 
-QCoro::Task<std::vector<Event>> ApiService::getCalendarEvents(int year, int month, int day, bool showDailyData)
+QCoro::Task<Fetched<std::vector<Event>>> ApiService::getCalendarEvents(int year, int month, int day, bool showDailyData)
 {
-    const QString line(42, QLatin1Char('='));
     try {
         const QString url = baseUrl() + QStringLiteral("/api/event/calendar/events?year=%1&month=%2&day=%3&showDailyData=%4")
                                             .arg(year).arg(month).arg(day).arg(boolText(showDailyData));
@@ -197,38 +253,48 @@ QCoro::Task<std::vector<Event>> ApiService::getCalendarEvents(int year, int mont
         qCDebug(lcApi).noquote() << "接口地址: GET " + url;
         qCDebug(lcApi).noquote() << QStringLiteral("请求参数: year=%1, month=%2, day=%3, showDailyData=%4")
                                         .arg(year).arg(month).arg(day).arg(boolText(showDailyData));
-        const HttpResponse response = co_await makeRequest({kGet, url, {}, std::nullopt, std::nullopt});
-        qCDebug(lcApi).noquote() << QStringLiteral("响应状态码: %1").arg(response.statusCode);
-        qCDebug(lcApi).noquote() << "返回数据: " + response.body;
-        const Json data = handleResponse(response);
-        std::vector<Event> events;
-        if (data.is_array()) {
-            qCDebug(lcApi).noquote() << QStringLiteral("解析结果: 共 %1 个事件").arg(data.size());
-            qCDebug(lcApi).noquote() << line;
-            for (const Json &item : data)
-                events.push_back(Event::fromJson(item));
-            co_return events;
-        }
-        qCDebug(lcApi).noquote() << line;
-        co_return events;
+        Fetched<std::vector<Event>> result = co_await ReadCache::instance().read<std::vector<Event>>(
+            CacheKey::calendarDay(year, month, day, showDailyData),
+            getWithRetry(url),
+            [](const HttpResponse &response) {
+                const QString line(42, QLatin1Char('='));
+                qCDebug(lcApi).noquote() << QStringLiteral("响应状态码: %1").arg(response.statusCode);
+                qCDebug(lcApi).noquote() << "返回数据: " + response.body;
+                const Json data = handleResponse(response);
+                std::vector<Event> events;
+                if (data.is_array()) {
+                    qCDebug(lcApi).noquote() << QStringLiteral("解析结果: 共 %1 个事件").arg(data.size());
+                    qCDebug(lcApi).noquote() << line;
+                    for (const Json &item : data)
+                        events.push_back(Event::fromJson(item));
+                    return events;
+                }
+                qCDebug(lcApi).noquote() << line;
+                return events;
+            });
+        countFromToday(result.value, result.storedAt);
+        co_return result;
     } catch (...) {
         qCDebug(lcApi).noquote() << "Error getting calendar events: " + toError(std::current_exception()).textForm();
-        co_return std::vector<Event>{};
+        co_return Fetched<std::vector<Event>>{};
     }
 }
 
-QCoro::Task<std::vector<ReminderRecord>> ApiService::getEventReminderRecords(qint64 eventId)
+QCoro::Task<Fetched<std::vector<ReminderRecord>>> ApiService::getEventReminderRecords(qint64 eventId)
 {
     try {
         const QString url = baseUrl() + QStringLiteral("/api/event/%1/reminder-records").arg(eventId);
-        const HttpResponse response = co_await makeRequest({kGet, url, {}, std::nullopt, std::nullopt});
-        const Json data = handleResponse(response);
-        std::vector<ReminderRecord> records;
-        if (data.is_array()) {
-            for (const Json &item : data)
-                records.push_back(ReminderRecord::fromJson(item));
-        }
-        co_return records;
+        co_return co_await ReadCache::instance().read<std::vector<ReminderRecord>>(
+            CacheKey::records(eventId), getWithRetry(url),
+            [](const HttpResponse &response) {
+                const Json data = handleResponse(response);
+                std::vector<ReminderRecord> records;
+                if (data.is_array()) {
+                    for (const Json &item : data)
+                        records.push_back(ReminderRecord::fromJson(item));
+                }
+                return records;
+            });
     } catch (...) {
         const Error e = toError(std::current_exception());
         qCDebug(lcApi).noquote() << QStringLiteral("Error loading event reminder records(eventId=%1): ").arg(eventId) + e.textForm();

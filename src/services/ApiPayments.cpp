@@ -31,19 +31,22 @@ QCoro::Task<Json> createOrder(QString path, QString productId)
 }
 } // namespace
 
-QCoro::Task<std::vector<Json>> ApiService::getAlipayProducts()
+QCoro::Task<Fetched<std::vector<Json>>> ApiService::getAlipayProducts()
 {
-    const HttpResponse response = co_await makeRequest(
-        {QStringLiteral("GET"), baseUrl() + QStringLiteral("/api/alipay/products"), {}, std::nullopt, std::nullopt});
-    const Json data = handleResponse(response);
-    std::vector<Json> products;
-    if (data.is_array()) {
-        for (const Json &item : data)
-            products.push_back(item);
-    } else {
-        qCDebug(lcApi).noquote() << "商品列表不是数组，按空列表处理: " + jsonread::typeName(data);
-    }
-    co_return products;
+    const QString url = baseUrl() + QStringLiteral("/api/alipay/products");
+    co_return co_await ReadCache::instance().read<std::vector<Json>>(
+        CacheKey::products(), [url] { return makeRequest({QStringLiteral("GET"), url, {}, std::nullopt, std::nullopt}); },
+        [](const HttpResponse &response) {
+            const Json data = handleResponse(response);
+            std::vector<Json> products;
+            if (data.is_array()) {
+                for (const Json &item : data)
+                    products.push_back(item);
+            } else {
+                qCDebug(lcApi).noquote() << "商品列表不是数组，按空列表处理: " + jsonread::typeName(data);
+            }
+            return products;
+        });
 }
 
 QCoro::Task<Json> ApiService::createAlipayAppOrder(QString productId)

@@ -3,6 +3,7 @@
 #include "Event.h"
 #include "HttpClient.h"
 #include "Json.h"
+#include "ReadCache.h"
 #include "Records.h"
 #include "User.h"
 
@@ -22,6 +23,8 @@ struct EventPage
 // Static operations of the API client. Each authenticated request takes its
 // headers from the session service; operations sent "through the retry
 // step" are sent once more after a 401 with fresh headers.
+// The reads a screen shows come back as Fetched: when the network cannot be
+// reached, the answer the read cache kept stands in (ReadCache::read).
 // One class, implemented by area: ApiService.cpp (request core),
 // ApiEvents.cpp, ApiAccount.cpp, ApiRecords.cpp, ApiContent.cpp, ApiPayments.cpp.
 class ApiService
@@ -39,15 +42,17 @@ public:
     static Json handleResponse(const HttpResponse &response);
 
     // Events and calendar
-    static QCoro::Task<EventPage> getActiveEventsWithPagination(std::optional<int> category, int page,
-                                                                std::optional<QString> search);
-    static QCoro::Task<Event> getEventById(qint64 id);
+    // The first page of each category is kept; search results and further pages are not.
+    static QCoro::Task<Fetched<EventPage>> getActiveEventsWithPagination(std::optional<int> category, int page,
+                                                                         std::optional<QString> search);
+    static QCoro::Task<Fetched<Event>> getEventById(qint64 id);
     static QCoro::Task<Event> createEventFull(Json body);
     static QCoro::Task<Event> updateEvent(qint64 id, Json body);
     static QCoro::Task<> deleteEvent(qint64 id);
-    static QCoro::Task<std::vector<int>> getCalendarDays(int year, int month, bool showDailyData);
-    static QCoro::Task<std::vector<Event>> getCalendarEvents(int year, int month, int day, bool showDailyData);
-    static QCoro::Task<std::vector<ReminderRecord>> getEventReminderRecords(qint64 eventId);
+    // Never raise: an empty list when there is neither an answer nor one kept.
+    static QCoro::Task<Fetched<std::vector<int>>> getCalendarDays(int year, int month, bool showDailyData);
+    static QCoro::Task<Fetched<std::vector<Event>>> getCalendarEvents(int year, int month, int day, bool showDailyData);
+    static QCoro::Task<Fetched<std::vector<ReminderRecord>>> getEventReminderRecords(qint64 eventId);
 
     // Account: profile, password, deletion, feedback, user directory
     // email and username are already trimmed by the caller.
@@ -66,11 +71,12 @@ public:
     static QCoro::Task<RechargeResponse> getRechargeRecords(int page, std::optional<QString> type);
 
     // Articles on the content host (no headers of the app, no retry); pages count from 1.
-    static QCoro::Task<Json> getArticleList(int category, int page);
-    static QCoro::Task<Json> getArticleInfo(qint64 id);
+    // The first page of each list is kept.
+    static QCoro::Task<Fetched<Json>> getArticleList(int category, int page);
+    static QCoro::Task<Fetched<Json>> getArticleInfo(qint64 id);
 
     // Payments (through the retry step). The products: the body's list, or an empty list.
-    static QCoro::Task<std::vector<Json>> getAlipayProducts();
+    static QCoro::Task<Fetched<std::vector<Json>>> getAlipayProducts();
     // The answer object; "success": false raises its "message" (or the operation's own text).
     static QCoro::Task<Json> createAlipayAppOrder(QString productId);
     static QCoro::Task<Json> createAlipayQrOrder(QString productId);

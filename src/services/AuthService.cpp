@@ -9,6 +9,7 @@
 #include "LogMask.h"
 #include "Logging.h"
 #include "Navigator.h"
+#include "ReadCache.h"
 #include "SecretStore.h"
 
 #include <QRegularExpression>
@@ -234,8 +235,11 @@ QCoro::Task<> AuthService::logout()
     m_store.remove(kUserKey);
     co_await removeStoredToken();
     m_user.reset();
+    m_userStoredAt.reset();
     m_token.reset();
     m_tokenTime.reset();
+    // What this user has seen leaves the device with the session.
+    ReadCache::instance().removeAll();
     notifyListeners();
     if (m_navigator && m_navigator->hasStack())
         m_navigator->pushNamedAndRemoveAll(QStringLiteral("/login"));
@@ -246,6 +250,8 @@ void AuthService::updateCurrentUser(const std::optional<QString> &email, const Q
     if (!m_user)
         return;
     m_user = m_user->copyWith(email, username);
+    // The kept user must not bring the old name back when the network is gone.
+    ReadCache::instance().keep(ReadCache::signedInUser(), CacheKey::currentUser(), jsonText(m_user->toJson()));
     notifyListeners();
 }
 
@@ -501,8 +507,9 @@ QCoro::Task<LoginResponse> AuthService::login(QString username, QString password
         co_await saveAuthState(blankUser(0, name), token);
 
         qCDebug(lcAuth).noquote() << "开始调用 GET /api/auth/me 接口获取用户信息";
-        const User user = co_await getCurrentUserInfo();
+        const User user = (co_await getCurrentUserInfo()).value;
         qCDebug(lcAuth).noquote() << "通过 GET /api/auth/me 获取到的用户信息: " + jsonText(user.toJson());
+        m_userStoredAt.reset();
         co_await saveAuthState(user, token);
         co_return LoginResponse{user, token};
     } catch (...) {
@@ -675,55 +682,64 @@ User AuthService::readUserAnswer(const HttpResponse &response, bool fromMe) cons
     return u;
 }
 
-QCoro::Task<User> AuthService::getCurrentUserInfo()
+QCoro::Task<Fetched<User>> AuthService::getCurrentUserInfo()
 {
     try {
         qCDebug(lcAuth).noquote() << "开始调用 GET /api/auth/me 接口";
         const auto authorization = co_await ensureValidToken();
         qCDebug(lcAuth).noquote() << "请求头: Authorization: ***";
         if (authorization) {
-            HttpResponse response = co_await getMe(*authorization);
-            if (response.statusCode == 401) {
-                // Expired on the server (a user back after a day): one refresh,
-                // shared with the other requests rejected with this token, then once more.
-                qCDebug(lcAuth).noquote() << "GET /api/auth/me 收到401，刷新token后重试";
-                co_await refreshRejectedToken(*authorization);
-                if (const auto renewed = co_await ensureValidToken(); renewed && *renewed != *authorization)
-                    response = co_await getMe(*renewed);
-            }
-            qCDebug(lcAuth).noquote() << QStringLiteral("GET /api/auth/me 接口响应状态码: %1").arg(response.statusCode);
-            qCDebug(lcAuth).noquote() << "GET /api/auth/me 接口响应内容: " + maskSecrets(response.body);
-            if (response.statusCode == 200) {
-                const User user = readUserAnswer(response, true);
-                qCDebug(lcAuth).noquote() << "获取用户信息成功: " + maskSecrets(response.body);
-                qCDebug(lcAuth).noquote() << QStringLiteral("用户ID: %1").arg(user.id);
-                if (user.id != 0)
-                    co_return user;
+            // Without a network the user kept from the last answer stands in.
+            const Fetched<std::optional<User>> me = co_await ReadCache::instance().read<std::optional<User>>(
+                CacheKey::currentUser(), [this, authorization = *authorization] { return getMe(authorization); },
+                [this](const HttpResponse &response) -> std::optional<User> {
+                    qCDebug(lcAuth).noquote() << QStringLiteral("GET /api/auth/me 接口响应状态码: %1").arg(response.statusCode);
+                    qCDebug(lcAuth).noquote() << "GET /api/auth/me 接口响应内容: " + maskSecrets(response.body);
+                    if (response.statusCode != 200) {
+                        qCDebug(lcAuth).noquote() << QStringLiteral("获取用户信息失败，状态码: %1").arg(response.statusCode);
+                        qCDebug(lcAuth).noquote() << "响应内容: " + maskSecrets(response.body);
+                        return std::nullopt;
+                    }
+                    const User user = readUserAnswer(response, true);
+                    qCDebug(lcAuth).noquote() << "获取用户信息成功: " + maskSecrets(response.body);
+                    qCDebug(lcAuth).noquote() << QStringLiteral("用户ID: %1").arg(user.id);
+                    return user;
+                });
+            if (me.value) {
+                if (me.value->id != 0)
+                    co_return Fetched<User>{*me.value, me.storedAt};
                 // Neither the answer nor the token gave an id: look the account up
                 // by name as for a failed answer; keep this answer if that finds nothing.
                 const User found = co_await buildUserFromToken();
-                co_return found.id != 0 ? found : user;
+                co_return Fetched<User>{found.id != 0 ? found : *me.value, std::nullopt};
             }
-            qCDebug(lcAuth).noquote() << QStringLiteral("获取用户信息失败，状态码: %1").arg(response.statusCode);
-            qCDebug(lcAuth).noquote() << "响应内容: " + maskSecrets(response.body);
         }
     } catch (...) {
-        qCDebug(lcAuth).noquote() << "获取用户信息失败: " + toError(std::current_exception()).textForm();
+        Error e = toError(std::current_exception());
+        if (e.kind() == Error::Kind::Timeout)
+            e = appError(QStringLiteral("获取用户信息超时"));
+        qCDebug(lcAuth).noquote() << "获取用户信息失败: " + e.textForm();
     }
-    co_return co_await buildUserFromToken();
+    co_return Fetched<User>{co_await buildUserFromToken(), std::nullopt};
 }
 
 QCoro::Task<HttpResponse> AuthService::getMe(QString authorization)
 {
-    const HttpHeaders headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
-                              {QStringLiteral("Authorization"), authorization}};
-    try {
-        co_return co_await m_http.get(m_baseUrl + QStringLiteral("/api/auth/me"), headers, m_timeout);
-    } catch (const Error &e) {
-        if (e.kind() == Error::Kind::Timeout)
-            throw appError(QStringLiteral("获取用户信息超时"));
-        throw;
+    const auto send = [this](const QString &auth) {
+        const HttpHeaders headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+                                  {QStringLiteral("Authorization"), auth}};
+        return m_http.get(m_baseUrl + QStringLiteral("/api/auth/me"), headers, m_timeout);
+    };
+    HttpResponse response = co_await send(authorization);
+    if (response.statusCode == 401) {
+        // Expired on the server (a user back after a day): one refresh,
+        // shared with the other requests rejected with this token, then once more.
+        qCDebug(lcAuth).noquote() << "GET /api/auth/me 收到401，刷新token后重试";
+        co_await refreshRejectedToken(authorization);
+        if (const auto renewed = co_await ensureValidToken(); renewed && *renewed != authorization)
+            response = co_await send(*renewed);
     }
+    co_return response;
 }
 
 QCoro::Task<User> AuthService::buildUserFromToken()
@@ -792,9 +808,10 @@ QCoro::Task<User> AuthService::getUserByUsername(QString name)
 QCoro::Task<std::optional<User>> AuthService::refreshUserInfo()
 {
     try {
-        const User user = co_await getCurrentUserInfo();
-        if (user.id != 0) {
-            m_user = user;
+        const Fetched<User> user = co_await getCurrentUserInfo();
+        if (user.value.id != 0) {
+            m_user = user.value;
+            m_userStoredAt = user.storedAt;
             // A copy: QCoro moves from an lvalue given to co_return, which would empty the session's user.
             co_return std::optional<User>(m_user);
         }

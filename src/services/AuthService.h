@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "HttpClient.h"
 #include "Json.h"
+#include "ReadCache.h"
 #include "User.h"
 
 #include <QCoroTask>
@@ -67,6 +68,9 @@ public:
 
     QString baseUrl() const { return m_baseUrl; }
     const std::optional<User> &currentUser() const { return m_user; }
+    // Set while the current user is the one the read cache kept from that
+    // time, because the network could not be reached.
+    const std::optional<DateTime> &userStoredAt() const { return m_userStoredAt; }
     const std::optional<AuthToken> &token() const { return m_token; }
     const std::optional<DateTime> &tokenTime() const { return m_tokenTime; }
     bool isRefreshing() const { return m_refreshing; }
@@ -115,7 +119,7 @@ private:
     QCoro::Task<> refreshTokenWithRetry();
     QCoro::Task<> refreshTokenOnce();
     QCoro::Task<HttpResponse> sendJson(QString path, Json body, QString timeoutMessage);
-    QCoro::Task<User> getCurrentUserInfo();
+    QCoro::Task<Fetched<User>> getCurrentUserInfo();
     QCoro::Task<HttpResponse> getMe(QString authorization);
     QCoro::Task<User> buildUserFromToken();
     QCoro::Task<User> getUserByUsername(QString name);
@@ -130,6 +134,7 @@ private:
     std::chrono::milliseconds m_timeout;
 
     std::optional<User> m_user;
+    std::optional<DateTime> m_userStoredAt;
     std::optional<AuthToken> m_token;
     std::optional<DateTime> m_tokenTime;
     bool m_refreshing = false;

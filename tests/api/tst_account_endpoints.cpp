@@ -331,7 +331,7 @@ private slots:
         QFETCH(QString, result);
         TestEnv env;
         env.server.enqueue(kGet, path, ScriptedReply::text(status, answer.toUtf8(), "application/json"));
-        const Json got = awaitBlocking(op == QLatin1String("list") ? ApiService::getArticleList(3, 1) : ApiService::getArticleInfo(7));
+        const Json got = awaitBlocking(op == QLatin1String("list") ? ApiService::getArticleList(3, 1) : ApiService::getArticleInfo(7)).value;
         QCOMPARE(jsonText(got), result);
     }
 };

@@ -86,7 +86,7 @@ private slots:
         TestEnv env;
         signedIn(env);
         env.server.enqueue(kGet, kPage, ScriptedReply::text(200, body.toUtf8(), "application/json"));
-        const EventPage p = awaitBlocking(ApiService::getActiveEventsWithPagination(std::nullopt, 0, std::nullopt));
+        const EventPage p = awaitBlocking(ApiService::getActiveEventsWithPagination(std::nullopt, 0, std::nullopt)).value;
         QCOMPARE(int(p.events.size()), count);
         QCOMPARE(p.hasNext, hasNext);
         QCOMPARE(p.totalElements, total);
@@ -148,7 +148,7 @@ private slots:
         signedIn(env);
         env.server.enqueue(kGet, QStringLiteral("/api/event/get/9"), ScriptedReply::json(200, eventJson(9)));
         env.server.enqueue(kGet, QStringLiteral("/api/event/get/9"), ScriptedReply::json(403, Json::object()));
-        QCOMPARE(awaitBlocking(ApiService::getEventById(9)).id, qint64(9));
+        QCOMPARE(awaitBlocking(ApiService::getEventById(9)).value.id, qint64(9));
         QCOMPARE(failureOf(ApiService::getEventById(9)), QStringLiteral("Exception: 获取事件详情失败: Exception: 没有权限执行此操作"));
     }
 
@@ -305,8 +305,8 @@ private slots:
         signedIn(env);
         env.server.enqueue(kGet, QStringLiteral("/api/event/calendar/days"), ScriptedReply::text(status, body.toUtf8(), "application/json"));
         env.server.enqueue(kGet, QStringLiteral("/api/event/calendar/events"), ScriptedReply::text(status, body.toUtf8(), "application/json"));
-        QCOMPARE(int(awaitBlocking(ApiService::getCalendarDays(2026, 3, true)).size()), days);
-        QVERIFY(awaitBlocking(ApiService::getCalendarEvents(2026, 3, 8, false)).empty());
+        QCOMPARE(int(awaitBlocking(ApiService::getCalendarDays(2026, 3, true)).value.size()), days);
+        QVERIFY(awaitBlocking(ApiService::getCalendarEvents(2026, 3, 8, false)).value.empty());
         QCOMPARE(env.server.requestsTo(QStringLiteral("/api/event/calendar/days")).constFirst().target,
                  QStringLiteral("/api/event/calendar/days?year=2026&month=3&showDailyData=true"));
         QCOMPARE(env.server.requestsTo(QStringLiteral("/api/event/calendar/events")).constFirst().target,
@@ -322,11 +322,11 @@ private slots:
                            ScriptedReply::json(200, Json::array({Json{{"id", 2}}, Json{{"id", 1}}})));
         env.server.enqueue(kGet, QStringLiteral("/api/event/4/reminder-records"), ScriptedReply::json(200, Json::object()));
         env.server.enqueue(kGet, QStringLiteral("/api/event/4/reminder-records"), ScriptedReply::json(500, Json::object()));
-        QCOMPARE(awaitBlocking(ApiService::getCalendarEvents(2026, 3, 8, true)).size(), size_t(2));
-        const auto records = awaitBlocking(ApiService::getEventReminderRecords(4));
+        QCOMPARE(awaitBlocking(ApiService::getCalendarEvents(2026, 3, 8, true)).value.size(), size_t(2));
+        const auto records = awaitBlocking(ApiService::getEventReminderRecords(4)).value;
         QCOMPARE(records.size(), size_t(2));
         QCOMPARE(records[0].id, qint64(2));
-        QVERIFY(awaitBlocking(ApiService::getEventReminderRecords(4)).empty());
+        QVERIFY(awaitBlocking(ApiService::getEventReminderRecords(4)).value.empty());
         QCOMPARE(failureOf(ApiService::getEventReminderRecords(4)), QStringLiteral("Exception: 获取提醒记录失败: Exception: 请求失败: 500"));
     }
 

@@ -529,7 +529,7 @@ private slots:
         dev.clock += 86400 - 100;
         env.clock.set(DateTime::fromMicros(dev.clock * 1000000));
         const QString before = env.auth->token()->accessToken;
-        const EventPage page = awaitBlocking(ApiService::getActiveEventsWithPagination(6, 0, QStringLiteral("纪念")));
+        const EventPage page = awaitBlocking(ApiService::getActiveEventsWithPagination(6, 0, QStringLiteral("纪念"))).value;
         QCOMPARE(page.events.size(), size_t(1));
         QVERIFY(env.auth->token()->accessToken != before);
 
@@ -540,12 +540,12 @@ private slots:
         QCOMPARE(updated.title, QStringLiteral("结婚纪念日"));
         QVERIFY(updated.customDataList->empty());
 
-        const auto days = awaitBlocking(ApiService::getCalendarDays(2027, 3, true));
+        const auto days = awaitBlocking(ApiService::getCalendarDays(2027, 3, true)).value;
         QCOMPARE(days, std::vector<int>{8});
-        QCOMPARE(awaitBlocking(ApiService::getCalendarEvents(2027, 3, 8, true)).size(), size_t(1));
+        QCOMPARE(awaitBlocking(ApiService::getCalendarEvents(2027, 3, 8, true)).value.size(), size_t(1));
 
         awaitBlocking(ApiService::deleteEvent(created.id));
-        QVERIFY(awaitBlocking(ApiService::getActiveEventsWithPagination(std::nullopt, 0, std::nullopt)).events.empty());
+        QVERIFY(awaitBlocking(ApiService::getActiveEventsWithPagination(std::nullopt, 0, std::nullopt)).value.events.empty());
     }
 
     // ------------------------------------------------------------ hardening

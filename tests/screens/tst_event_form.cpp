@@ -839,7 +839,7 @@ private slots:
         edit.submitForm();
         QVERIFY(waitFor([&] { return !edit.submitting(); }));
 
-        const Event stored = awaitBlocking(ApiService::getEventById(id));
+        const Event stored = awaitBlocking(ApiService::getEventById(id)).value;
         QCOMPARE(stored.title, QStringLiteral("外婆的九十大寿"));
         QCOMPARE(stored.lunarMonth, std::optional<qint64>(2));
         QCOMPARE(stored.lunarDay, std::optional<qint64>(30)); // the stored day stays

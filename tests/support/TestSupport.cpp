@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
+#include <QMutex>
 #include <QNetworkReply>
 #include <QThread>
 
@@ -25,13 +26,18 @@ QCoro::Task<> ManualClock::delay(std::chrono::milliseconds duration)
 }
 
 namespace {
+// Lines come from every thread (the read cache writes from its own).
+QMutex g_linesMutex;
 QStringList g_lines;
 QtMessageHandler g_previous = nullptr;
 int g_captures = 0;
 
 void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    g_lines << message;
+    {
+        const QMutexLocker lock(&g_linesMutex);
+        g_lines << message;
+    }
     if (g_previous && qEnvironmentVariableIsSet("VANTELO_TEST_VERBOSE"))
         g_previous(type, context, message);
 }
@@ -40,6 +46,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 LogCapture::LogCapture()
 {
     if (g_captures++ == 0) {
+        const QMutexLocker lock(&g_linesMutex);
         g_lines.clear();
         g_previous = qInstallMessageHandler(capture);
         Logging::setDebugLines(true);
@@ -54,11 +61,15 @@ LogCapture::~LogCapture()
     }
 }
 
-const QStringList &LogCapture::lines() const { return g_lines; }
+QStringList LogCapture::lines() const
+{
+    const QMutexLocker lock(&g_linesMutex);
+    return g_lines;
+}
 
 bool LogCapture::contains(const QString &text) const
 {
-    for (const QString &line : g_lines) {
+    for (const QString &line : lines()) {
         if (line.contains(text))
             return true;
     }
@@ -67,12 +78,14 @@ bool LogCapture::contains(const QString &text) const
 
 TestEnv::TestEnv(std::chrono::milliseconds requestTimeout)
     : store(QDir(dir.path()).filePath(QStringLiteral("vantelo.ini")))
+    , cache(dir.path())
     , navigator(nullptr)
     , m_timeout(requestTimeout)
 {
     qputenv("VANTELO_CONTENT_BASE_URL", server.baseUrl().toUtf8());
     Clock::setInstance(&clock);
     KeyValueStore::setShared(&store);
+    ReadCache::setInstance(&cache);
     Navigator::setInstance(&navigator);
     restart();
 }
@@ -80,6 +93,7 @@ TestEnv::TestEnv(std::chrono::milliseconds requestTimeout)
 TestEnv::~TestEnv()
 {
     AuthService::setInstance(nullptr);
+    ReadCache::setInstance(nullptr);
     Navigator::setInstance(nullptr);
     KeyValueStore::setShared(nullptr);
     Clock::setInstance(nullptr);

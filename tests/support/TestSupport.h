@@ -7,6 +7,7 @@
 #include "HttpClient.h"
 #include "KeyValueStore.h"
 #include "Navigator.h"
+#include "ReadCache.h"
 #include "ScriptedServer.h"
 #include "SecretStore.h"
 
@@ -50,7 +51,7 @@ class LogCapture
 public:
     LogCapture();
     ~LogCapture();
-    const QStringList &lines() const;
+    QStringList lines() const;
     bool contains(const QString &text) const;
     QString joined() const { return lines().join(QLatin1Char('\n')); }
 };
@@ -68,9 +69,9 @@ public:
     QString unreachableReason;
 };
 
-// A session service, store, secret store, navigator and clock of the test's
-// own, talking to a scripted server; installed as the app's shared instances
-// while it lives.
+// A session service, store, read cache, secret store, navigator and clock of
+// the test's own, talking to a scripted server; installed as the app's shared
+// instances while it lives.
 class TestEnv
 {
 public:
@@ -93,6 +94,7 @@ public:
     ScriptedServer server;
     ManualClock clock;
     KeyValueStore store;
+    ReadCache cache; // in dir, beside the store
     MemorySecretStore secrets;
     Navigator navigator;
     std::unique_ptr<AuthService> auth;

@@ -142,11 +142,17 @@ int main(int argc, char *argv[])
     TestEnv env;
     env.clock.set(DateTime::local(2026, 12, 16, 9, 0, 0));
     env.signIn(makeUser(12, QStringLiteral("13800138000")), QStringLiteral("tok"));
+    // A connection that closes without an answer, as when the network is gone.
+    ScriptedReply cutOff;
+    cutOff.hangUp = true;
     Json me{{"id", 12}};
+    bool meOffline = false;
     env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
-                  [&](const RecordedRequest &) { return ScriptedReply::json(200, me); });
+                  [&](const RecordedRequest &) { return meOffline ? cutOff : ScriptedReply::json(200, me); });
     QString listMode = QStringLiteral("data");
     env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"), [&](const RecordedRequest &) {
+        if (listMode == QLatin1String("offline"))
+            return cutOff; // the page seen before shows under the offline banner
         if (listMode == QLatin1String("empty"))
             return ScriptedReply::json(200, Json{{"content", Json::array()}, {"hasNext", false}});
         if (listMode == QLatin1String("error"))
@@ -290,7 +296,7 @@ int main(int argc, char *argv[])
         list->requestDelete(2);
         shoot(QStringLiteral("list-delete-dialog"));
         QTest::keyClick(g_window, Qt::Key_Escape);
-        for (const QString &mode : {QStringLiteral("empty"), QStringLiteral("error"), QStringLiteral("loading")}) {
+        for (const QString &mode : {QStringLiteral("offline"), QStringLiteral("empty"), QStringLiteral("error"), QStringLiteral("loading")}) {
             listMode = mode;
             list->loadEvents();
             settle(600);
@@ -510,6 +516,13 @@ int main(int argc, char *argv[])
     tapTab(3);
     settle(600);
     shoot(QStringLiteral("profile-non-member"));
+    // The same user without a network: the answer kept an hour ago, under the banner.
+    env.clock.advance(std::chrono::hours(1));
+    meOffline = true;
+    tapTab(3);
+    settle(600);
+    shoot(QStringLiteral("profile-offline"));
+    meOffline = false;
     auto closePopups = [&] {
         findInItems(g_window->contentItem(), [](QObject *o) {
             if (o->inherits("QQuickPopup") && o->property("opened").toBool())

@@ -110,9 +110,21 @@ Page {
         Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无内容"; font.pixelSize: Theme.sp(16); color: "#999999" }
     }
 
+    OfflineBanner {
+        id: offlineBanner
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: implicitHeight
+        notice: screenState.offline
+    }
+
     Flickable {
         id: flick
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: offlineBanner.bottom
+        anchors.bottom: parent.bottom
         visible: !screenState.loading && screenState.errorText === "" && screenState.hasContent && !!screenState.document
         clip: true
         contentWidth: width

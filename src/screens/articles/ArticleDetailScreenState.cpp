@@ -46,13 +46,14 @@ QFuture<LayoutPtr> layoutElsewhere(QString html, qreal width, QThread *target)
 ArticleDetailScreenState::ArticleDetailScreenState(QObject *parent)
     : QObject(parent)
 {
+    m_offline.setRetry([this] { loadArticle(); });
 }
 
 ArticleDetailScreenState::ArticleDetailScreenState(qint64 articleId, qreal layoutWidth, QObject *parent)
-    : QObject(parent)
-    , m_articleId(articleId)
-    , m_layoutWidth(layoutWidth)
+    : ArticleDetailScreenState(parent)
 {
+    m_articleId = articleId;
+    m_layoutWidth = layoutWidth;
     loadArticle();
 }
 
@@ -90,14 +91,18 @@ void ArticleDetailScreenState::loadArticle()
     const quint64 generation = ++m_loadGeneration;
     [](QPointer<ArticleDetailScreenState> self, qint64 id, quint64 generation) -> QCoro::Task<> {
         std::optional<QString> content;
+        std::optional<DateTime> storedAt;
         QString failure;
         try {
-            content = articleContent(co_await ApiService::getArticleInfo(id));
+            const Fetched<Json> article = co_await ApiService::getArticleInfo(id);
+            content = articleContent(article.value);
+            storedAt = article.storedAt;
         } catch (...) {
             failure = toError(std::current_exception()).textForm();
         }
         if (!self || generation != self->m_loadGeneration)
             co_return; // closed, or a newer load runs
+        self->m_offline.note(QStringLiteral("article"), storedAt);
         self->m_loading = false;
         self->m_errorText = failure;
         self->m_content = std::move(content);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArticleHtml.h"
+#include "OfflineNotice.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -26,6 +27,7 @@ class ArticleDetailScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(qreal documentHeight READ documentHeight NOTIFY changed)
     // The width the body is laid out at; the view sets it from the card.
     Q_PROPERTY(qreal layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY changed)
+    Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
 public:
     explicit ArticleDetailScreenState(QObject *parent = nullptr);
     // Starts loading at once (tests).
@@ -44,6 +46,8 @@ public:
     qreal documentHeight() const;
     qreal layoutWidth() const { return m_layoutWidth; }
     void setLayoutWidth(qreal width);
+    // Shown while the body is the one kept; "重试" loads it again.
+    OfflineNotice *offline() { return &m_offline; }
 
     Q_INVOKABLE void loadArticle();
 
@@ -65,4 +69,5 @@ private:
     qreal m_layoutWidth = 0;
     quint64 m_loadGeneration = 0;
     quint64 m_layoutGeneration = 0;
+    OfflineNotice m_offline;
 };

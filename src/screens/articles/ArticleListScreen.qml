@@ -90,9 +90,21 @@ Page {
         Text { anchors.horizontalCenter: parent.horizontalCenter; text: screenState.emptyText; font.pixelSize: Theme.sp(16); color: "#999999" }
     }
 
+    OfflineBanner {
+        id: offlineBanner
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: implicitHeight
+        notice: screenState.offline
+    }
+
     ListView {
         id: list
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: offlineBanner.bottom
+        anchors.bottom: parent.bottom
         visible: !screenState.loading && screenState.errorText === "" && !screenState.empty
         clip: true
         spacing: 12

@@ -7,9 +7,11 @@ namespace {
 // One page of the list; arguments by value, as the list may be gone when it resumes.
 QCoro::Task<PageReply<ArticleSummary>> fetchArticles(int category, int page)
 {
-    ArticlePage data = ArticlePage::fromJson(co_await ApiService::getArticleList(category, page));
+    const Fetched<Json> fetched = co_await ApiService::getArticleList(category, page);
+    ArticlePage data = ArticlePage::fromJson(fetched.value);
     PageReply<ArticleSummary> reply;
     reply.items = std::move(data.list);
+    reply.storedAt = fetched.storedAt;
     // The host counts pages; a first page without a count allows no further one,
     // a further page without one keeps the last count.
     reply.total = data.total ? data.total : (page == 1 ? std::optional<qint64>(1) : std::nullopt);
@@ -43,6 +45,8 @@ ArticleListScreenState::ArticleListScreenState(QObject *parent)
 {
     connect(&m_model, &PagedListModel::stateChanged, this, &ArticleListScreenState::changed);
     m_model.setFetch([this](int page) { return fetchArticles(category(), page); });
+    m_model.reportFirstPages(&m_offline);
+    m_offline.setRetry([this] { loadArticles(); });
 }
 
 ArticleListScreenState::ArticleListScreenState(Kind kind, QObject *parent)

@@ -51,6 +51,7 @@ class ArticleListScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QColor tileBackground READ tileBackground NOTIFY kindChanged)
     Q_PROPERTY(QColor tileGradientEnd READ tileGradientEnd NOTIFY kindChanged)
     Q_PROPERTY(bool tileGradient READ tileGradient NOTIFY kindChanged)
+    Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
 public:
     enum Kind { Tutorials, News, About };
     Q_ENUM(Kind)
@@ -63,6 +64,8 @@ public:
     void setKind(Kind kind);
     PagedListModel *model() { return &m_model; }
     const ArticleListModel &articles() const { return m_model; }
+    // Shown while the first page is the one kept; "重试" loads the list again.
+    OfflineNotice *offline() { return &m_offline; }
     bool loading() const { return m_model.loading(); }
     bool loadingMore() const { return m_model.loadingMore(); }
     QString errorText() const { return m_model.errorText(); }
@@ -101,4 +104,5 @@ signals:
 private:
     Kind m_kind = Tutorials;
     ArticleListModel m_model;
+    OfflineNotice m_offline;
 };

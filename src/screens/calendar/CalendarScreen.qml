@@ -28,6 +28,12 @@ Page {
         anchors.fill: parent
         spacing: 0
 
+        OfflineBanner {
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            notice: screenState.offline
+        }
+
         // Selector row and month view on white.
         Rectangle {
             Layout.fillWidth: true

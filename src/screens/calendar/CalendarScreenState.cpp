@@ -15,11 +15,15 @@
 
 namespace {
 QDate today() { return Clock::instance().now().toLocal().date(); }
+// The parts of the screen the offline banner follows.
+const QString kMarksPart = QStringLiteral("days");
+const QString kDayPart = QStringLiteral("day");
 } // namespace
 
 CalendarScreenState::CalendarScreenState(QObject *parent)
     : QObject(parent)
 {
+    m_offline.setRetry([this] { loadCalendarData(); });
     const QDate now = today();
     setFocusAndSelection(now, now);
     loadCalendarData();
@@ -93,16 +97,16 @@ void CalendarScreenState::loadCalendarData()
     [](QPointer<CalendarScreenState> self, QDate shown, QDate selected, bool daily, quint64 daysGeneration,
        quint64 eventsGeneration) -> QCoro::Task<> {
         try {
-            const std::vector<int> days = co_await ApiService::getCalendarDays(shown.year(), shown.month(), daily);
+            const Fetched<std::vector<int>> days = co_await ApiService::getCalendarDays(shown.year(), shown.month(), daily);
             if (!self)
                 co_return;
-            std::vector<Event> events = co_await ApiService::getCalendarEvents(selected.year(), selected.month(), selected.day(), daily);
+            Fetched<std::vector<Event>> events = co_await ApiService::getCalendarEvents(selected.year(), selected.month(), selected.day(), daily);
             if (!self)
                 co_return;
             if (self->m_daysGeneration == daysGeneration)
-                self->applyMarkedDays(days);
+                self->applyMarkedDays(days.value, days.storedAt);
             if (self->m_eventsGeneration == eventsGeneration)
-                self->applyDayEvents(self->m_selectedDay.day(), std::move(events));
+                self->applyDayEvents(self->m_selectedDay.day(), std::move(events.value), events.storedAt);
         } catch (...) {
             qCDebug(lcScreen).noquote() << "Error loading calendar data: " + toError(std::current_exception()).textForm();
         }
@@ -114,10 +118,10 @@ void CalendarScreenState::loadCalendarDays()
     const quint64 generation = ++m_daysGeneration;
     [](QPointer<CalendarScreenState> self, int year, int month, bool daily, quint64 generation) -> QCoro::Task<> {
         try {
-            const std::vector<int> days = co_await ApiService::getCalendarDays(year, month, daily);
+            const Fetched<std::vector<int>> days = co_await ApiService::getCalendarDays(year, month, daily);
             // A reply for a month that is no longer shown, or overtaken by a later request, is dropped.
             if (self && self->m_daysGeneration == generation)
-                self->applyMarkedDays(days);
+                self->applyMarkedDays(days.value, days.storedAt);
         } catch (...) {
             qCDebug(lcScreen).noquote() << "Error loading calendar days: " + toError(std::current_exception()).textForm();
         }
@@ -129,17 +133,18 @@ void CalendarScreenState::loadDayEvents()
     const quint64 generation = ++m_eventsGeneration;
     [](QPointer<CalendarScreenState> self, QDate day, bool daily, quint64 generation) -> QCoro::Task<> {
         try {
-            std::vector<Event> events = co_await ApiService::getCalendarEvents(day.year(), day.month(), day.day(), daily);
+            Fetched<std::vector<Event>> events = co_await ApiService::getCalendarEvents(day.year(), day.month(), day.day(), daily);
             if (self && self->m_eventsGeneration == generation)
-                self->applyDayEvents(self->m_selectedDay.day(), std::move(events));
+                self->applyDayEvents(self->m_selectedDay.day(), std::move(events.value), events.storedAt);
         } catch (...) {
             qCDebug(lcScreen).noquote() << "Error loading day events: " + toError(std::current_exception()).textForm();
         }
     }(this, m_selectedDay, m_showDaily, generation);
 }
 
-void CalendarScreenState::applyMarkedDays(const std::vector<int> &days)
+void CalendarScreenState::applyMarkedDays(const std::vector<int> &days, const std::optional<DateTime> &storedAt)
 {
+    m_offline.note(kMarksPart, storedAt);
     // Only real day numbers can dot a cell; repeats count once.
     std::set<int> marked;
     std::copy_if(days.begin(), days.end(), std::inserter(marked, marked.end()), [](int d) { return d >= 1 && d <= 31; });
@@ -147,8 +152,9 @@ void CalendarScreenState::applyMarkedDays(const std::vector<int> &days)
     m_days.setMarked(std::move(marked));
 }
 
-void CalendarScreenState::applyDayEvents(int day, std::vector<Event> events)
+void CalendarScreenState::applyDayEvents(int day, std::vector<Event> events, const std::optional<DateTime> &storedAt)
 {
+    m_offline.note(kDayPart, storedAt);
     m_dayEventCache[day] = std::move(events);
     refreshDayList();
 }
@@ -182,6 +188,7 @@ void CalendarScreenState::changeMonth(const QDate &focus, const QDate &selection
     // a day-event reply still under way belonged to the month left.
     m_dayEventCache.clear();
     ++m_eventsGeneration;
+    m_offline.note(kDayPart, std::nullopt); // no day's events are shown now
     refreshDayList();
 }
 
@@ -286,8 +293,8 @@ void CalendarScreenState::openEvent(int row)
         showEventDetail(*event);
 }
 
-// The event detail screen, given the event as the calendar loaded it.
+// The event detail screen, given the event as the calendar loaded it (kept or fresh).
 void CalendarScreenState::showEventDetail(const Event &event)
 {
-    EventDetailScreenState::open(event);
+    EventDetailScreenState::open(event, m_offline.storedAt(kDayPart));
 }

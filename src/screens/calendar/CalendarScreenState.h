@@ -2,6 +2,7 @@
 
 #include "CalendarEventModel.h"
 #include "CalendarMonthModel.h"
+#include "OfflineNotice.h"
 
 #include <QDate>
 #include <QObject>
@@ -33,6 +34,7 @@ class CalendarScreenState : public QObject
     Q_PROPERTY(QStringList weekdayLabels READ weekdayLabels CONSTANT)
     Q_PROPERTY(QStringList yearEntries READ yearEntries CONSTANT)
     Q_PROPERTY(QStringList monthEntries READ monthEntries CONSTANT)
+    Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
 public:
     static constexpr int kFirstYear = 1900;
     static constexpr int kLastYear = 2100;
@@ -41,6 +43,8 @@ public:
 
     CalendarMonthModel *days() { return &m_days; }
     CalendarEventModel *dayEvents() { return &m_dayEventModel; }
+    // Shown while the marks or the day's events are kept answers; "重试" loads both again.
+    OfflineNotice *offline() { return &m_offline; }
     QDate focusedDay() const { return m_focusedDay; }
     QDate selectedDay() const { return m_selectedDay; }
     const std::set<int> &markedDays() const { return m_markedDays; }
@@ -99,8 +103,8 @@ private:
     // Focus and selection in one state change; the cache is emptied when the month is changed.
     void changeMonth(const QDate &focus, const QDate &selection);
     void setFocusAndSelection(const QDate &focus, const QDate &selection);
-    void applyMarkedDays(const std::vector<int> &days);
-    void applyDayEvents(int day, std::vector<Event> events);
+    void applyMarkedDays(const std::vector<int> &days, const std::optional<DateTime> &storedAt);
+    void applyDayEvents(int day, std::vector<Event> events, const std::optional<DateTime> &storedAt);
     void refreshDayList();
     void showEventDetail(const Event &event);
 
@@ -111,6 +115,7 @@ private:
     std::set<int> m_markedDays;
     std::map<int, std::vector<Event>> m_dayEventCache; // by day of the month only
     bool m_showDaily = true;
+    OfflineNotice m_offline;
     // A reply is applied only when no later request of its kind was made and,
     // for day events, the month was not changed meanwhile.
     quint64 m_daysGeneration = 0;

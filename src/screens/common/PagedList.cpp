@@ -171,7 +171,7 @@ quint64 PagedListModel::startFurtherPage()
 }
 
 void PagedListModel::finishPage(bool firstPage, std::optional<bool> hasMore, std::optional<qint64> total,
-                                std::optional<int> page, int count)
+                                std::optional<int> page, std::optional<DateTime> storedAt, int count)
 {
     if (total)
         m_total = total;
@@ -181,6 +181,8 @@ void PagedListModel::finishPage(bool firstPage, std::optional<bool> hasMore, std
     if (firstPage) {
         m_loading = false;
         m_failed = false;
+        // Only the first page is kept: no later page is asked for under a kept one.
+        m_storedAt = storedAt;
     } else {
         m_loadingMore = false;
     }
@@ -195,6 +197,7 @@ void PagedListModel::failPage(bool firstPage, const QString &textForm)
         // The page and "more" stay as the load set them; the error row shows.
         m_loading = false;
         m_failed = true;
+        m_storedAt.reset();
         m_errorText = textForm;
     } else {
         // The next trigger asks for the same page again.
@@ -204,6 +207,19 @@ void PagedListModel::failPage(bool firstPage, const QString &textForm)
     publish();
     emit stateChanged();
     emit pageFailed(firstPage, textForm);
+}
+
+void PagedListModel::reportFirstPages(OfflineNotice *notice)
+{
+    const QString part = QStringLiteral("page");
+    connect(this, &PagedListModel::pageLoaded, notice, [this, notice, part](bool firstPage) {
+        if (firstPage)
+            notice->note(part, m_storedAt);
+    });
+    connect(this, &PagedListModel::pageFailed, notice, [notice, part](bool firstPage) {
+        if (firstPage)
+            notice->note(part, std::nullopt);
+    });
 }
 
 void PagedListModel::logDropped(bool firstPage, int page)

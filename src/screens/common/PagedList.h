@@ -35,8 +35,10 @@
 // or else the items and at most one footer row as `footer` says. A further
 // page costs an insert of its rows, not a reset of the list.
 
+#include "DateTime.h"
 #include "Error.h"
 #include "Logging.h"
+#include "OfflineNotice.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -60,6 +62,8 @@ struct PageReply
     std::optional<qint64> total;
     // The page number the service reports; the requested one when absent.
     std::optional<int> page;
+    // Set when the page is an answer the read cache kept, for want of a network.
+    std::optional<DateTime> storedAt;
 };
 
 class PagedListModel : public QAbstractListModel
@@ -117,9 +121,15 @@ public:
     int count() const { return itemCount(); }
     // The text form of the last first-page failure.
     QString errorText() const { return m_errorText; }
-    // A further page may be asked for: the first page is shown, no page is
-    // loading and the last reply said more exist.
-    bool canLoadMore() const { return !m_loading && !m_failed && !m_loadingMore && m_hasMore; }
+    // Set while the first page shown is a kept answer (PageReply::storedAt).
+    const std::optional<DateTime> &firstPageStoredAt() const { return m_storedAt; }
+    // A further page may be asked for: the first page is shown and came from
+    // the service, no page is loading and the last reply said more exist.
+    bool canLoadMore() const { return !m_loading && !m_failed && !m_loadingMore && m_hasMore && !m_storedAt; }
+
+    // Notes every first page in the screen's offline banner (part "page"):
+    // kept, fresh, or failed (the error view shows, not the banner).
+    void reportFirstPages(OfflineNotice *notice);
 
     // Loads the first page anew; every reply of earlier loads is dropped from now on.
     virtual void reload() = 0;
@@ -142,7 +152,7 @@ protected:
     quint64 startFurtherPage();
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
     void finishPage(bool firstPage, std::optional<bool> hasMore, std::optional<qint64> total,
-                    std::optional<int> page, int count);
+                    std::optional<int> page, std::optional<DateTime> storedAt, int count);
     void failPage(bool firstPage, const QString &textForm);
     static void logDropped(bool firstPage, int page);
 
@@ -175,6 +185,7 @@ private:
     bool m_hasMore = true;
     int m_page = 0;
     std::optional<qint64> m_total;
+    std::optional<DateTime> m_storedAt;
     QString m_errorText;
 };
 
@@ -254,7 +265,7 @@ private:
             self->m_items.insert(self->m_items.end(), std::make_move_iterator(reply->items.begin()),
                                  std::make_move_iterator(reply->items.end()));
         }
-        self->finishPage(firstPage, reply->hasMore, reply->total, reply->page, count);
+        self->finishPage(firstPage, reply->hasMore, reply->total, reply->page, reply->storedAt, count);
     }
 
     Fetch m_fetch;

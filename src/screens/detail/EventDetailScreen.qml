@@ -12,10 +12,13 @@ Page {
     title: "事件详情"
 
     required property var event
+    // Set when the event comes from a kept answer (EventDetailScreenState.open).
+    property var eventStoredAt
 
     EventDetailScreenState {
         id: screenState
         event: page.event
+        eventStoredAt: page.eventStoredAt
     }
 
     background: Rectangle { color: Theme.pageBackground }
@@ -42,11 +45,23 @@ Page {
         }
     }
 
+    OfflineBanner {
+        id: offlineBanner
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: implicitHeight
+        notice: screenState.offline
+    }
+
     Flickable {
         id: scroller
         objectName: "detailScroller"
         clip: true
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: offlineBanner.bottom
+        anchors.bottom: parent.bottom
         contentWidth: width
         contentHeight: column.implicitHeight + 40
         boundsBehavior: Flickable.DragAndOvershootBounds

@@ -18,6 +18,9 @@ using namespace EventDetailTexts;
 
 namespace {
 const QString kRoute = QStringLiteral("EventDetail");
+// The parts of the screen the offline banner follows.
+const QString kEventPart = QStringLiteral("event");
+const QString kRecordsPart = QStringLiteral("records");
 
 QVariantMap line(const QString &what, const QString &icon, const QString &text, const QString &copyText)
 {
@@ -40,11 +43,31 @@ QVariantMap item(const QString &label, const QString &value, const QString &copy
 }
 } // namespace
 
-EventDetailScreenState::EventDetailScreenState(QObject *parent) : QObject(parent) {}
-
-void EventDetailScreenState::open(const Event &event)
+EventDetailScreenState::EventDetailScreenState(QObject *parent)
+    : QObject(parent)
 {
-    Navigator::instance().open(kRoute, {{QStringLiteral("event"), QVariant::fromValue(event)}});
+    m_offline.setRetry([this] {
+        loadRecords();
+        refreshEvent();
+    });
+}
+
+void EventDetailScreenState::open(const Event &event, const std::optional<DateTime> &storedAt)
+{
+    Navigator::instance().open(kRoute, {{QStringLiteral("event"), QVariant::fromValue(event)},
+                                        {QStringLiteral("eventStoredAt"), storedAt ? QVariant::fromValue(*storedAt) : QVariant()}});
+}
+
+QVariant EventDetailScreenState::eventStoredAt() const
+{
+    const auto at = m_offline.storedAt(kEventPart);
+    return at ? QVariant::fromValue(*at) : QVariant();
+}
+
+void EventDetailScreenState::setEventStoredAt(const QVariant &storedAt)
+{
+    m_offline.note(kEventPart, storedAt.canConvert<DateTime>() ? std::optional(storedAt.value<DateTime>()) : std::nullopt);
+    emit changed();
 }
 
 void EventDetailScreenState::setEvent(const QVariant &event)
@@ -73,10 +96,11 @@ void EventDetailScreenState::refreshEvent()
 {
     [](QPointer<EventDetailScreenState> self, qint64 id) -> QCoro::Task<> {
         try {
-            Event fresh = co_await ApiService::getEventById(id);
+            Fetched<Event> fresh = co_await ApiService::getEventById(id);
             if (!self)
                 co_return;
-            self->m_event = std::move(fresh);
+            self->m_event = std::move(fresh.value);
+            self->m_offline.note(kEventPart, fresh.storedAt);
             emit self->changed();
         } catch (...) {
             // The event as given stays on screen; nothing is shown or logged.
@@ -92,13 +116,17 @@ void EventDetailScreenState::loadRecords()
     emit changed();
     [](QPointer<EventDetailScreenState> self, qint64 id, quint64 generation) -> QCoro::Task<> {
         std::optional<std::vector<ReminderRecord>> records;
+        std::optional<DateTime> storedAt;
         try {
-            records = co_await ApiService::getEventReminderRecords(id);
+            Fetched<std::vector<ReminderRecord>> fetched = co_await ApiService::getEventReminderRecords(id);
+            records = std::move(fetched.value);
+            storedAt = fetched.storedAt;
         } catch (...) {
             // The operation has logged the reason; the section shows its failure box.
         }
         if (!self || generation != self->m_recordsGeneration)
             co_return;
+        self->m_offline.note(kRecordsPart, storedAt);
         self->m_recordsStatus = !records ? RecordsFailed : records->empty() ? RecordsEmpty : RecordsLoaded;
         if (records)
             self->m_records.setRecords(std::move(*records));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Event.h"
+#include "OfflineNotice.h"
 #include "ReminderRecordModel.h"
 
 #include <QObject>
@@ -16,6 +17,9 @@ class EventDetailScreenState : public QObject
     QML_ELEMENT
     // The event as loaded by the screen that opens this one (an Event in a QVariant).
     Q_PROPERTY(QVariant event READ eventVariant WRITE setEvent NOTIFY changed)
+    // When the event given is a kept answer: the time it arrived (a DateTime in a QVariant).
+    Q_PROPERTY(QVariant eventStoredAt READ eventStoredAt WRITE setEventStoredAt NOTIFY changed)
+    Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
     // Every text below is computed from the event and the clock when read.
     Q_PROPERTY(QVariantList infoLines READ infoLines NOTIFY changed)
     Q_PROPERTY(QVariantList timingItems READ timingItems NOTIFY changed)
@@ -30,14 +34,19 @@ public:
 
     explicit EventDetailScreenState(QObject *parent = nullptr);
 
-    // Opens the detail screen for an event as the caller loaded it.
-    static void open(const Event &event);
+    // Opens the detail screen for an event as the caller loaded it, and the
+    // time of the kept answer it came from, if it did.
+    static void open(const Event &event, const std::optional<DateTime> &storedAt = std::nullopt);
 
     QVariant eventVariant() const { return QVariant::fromValue(m_event); }
     // The first event given starts the loads; the screen shows one event for its whole life.
     void setEvent(const QVariant &event);
     void setEvent(const Event &event);
     const Event &event() const { return m_event; }
+    QVariant eventStoredAt() const;
+    void setEventStoredAt(const QVariant &storedAt);
+    // Shown while the event or its history is a kept answer; "重试" loads both again.
+    OfflineNotice *offline() { return &m_offline; }
 
     QVariantList infoLines() const;
     QVariantList timingItems() const;
@@ -63,4 +72,5 @@ private:
     RecordsStatus m_recordsStatus = RecordsLoading;
     ReminderRecordModel m_records;
     quint64 m_recordsGeneration = 0;
+    OfflineNotice m_offline;
 };

@@ -595,7 +595,7 @@ void EventFormState::submitForm()
         if (!self)
             co_return;
         if (failure) {
-            const QString reason = displayText(*failure);
+            const QString reason = writeFailureText(*failure);
             if (!edit)
                 SnackBarCenter::instance().show(QStringLiteral("添加失败: ") + reason, SnackBarCenter::kRed);
             else if (requestSent)

@@ -108,7 +108,7 @@ void FeedbackScreenState::submit()
         if (!self)
             co_return;
         if (failure) {
-            SnackBarCenter::instance().show(displayText(*failure), SnackBarCenter::kRed, 4000, true);
+            SnackBarCenter::instance().show(writeFailureText(*failure), SnackBarCenter::kRed, 4000, true);
         } else {
             SnackBarCenter::instance().show(QStringLiteral("反馈提交成功，感谢您的建议！"), SnackBarCenter::kGreen, 4000, true);
             self->m_content.clear();

@@ -29,6 +29,12 @@ Page {
         anchors.fill: parent
         spacing: 0
 
+        OfflineBanner {
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            notice: screenState.offline
+        }
+
         // The chips stay in place while the list scrolls.
         ListView {
             id: chips

@@ -18,8 +18,9 @@ QString categoryText(std::optional<int> c) { return c ? QString::number(*c) : QS
 // The page request of the list; arguments by value, as the list may be gone when it resumes.
 QCoro::Task<PageReply<Event>> fetchEvents(std::optional<int> category, int page, std::optional<QString> search)
 {
-    EventPage result = co_await ApiService::getActiveEventsWithPagination(category, page, std::move(search));
-    co_return PageReply<Event>{std::move(result.events), result.hasNext, result.totalElements, std::nullopt};
+    Fetched<EventPage> result = co_await ApiService::getActiveEventsWithPagination(category, page, std::move(search));
+    co_return PageReply<Event>{std::move(result.value.events), result.value.hasNext, result.value.totalElements,
+                               std::nullopt, result.storedAt};
 }
 } // namespace
 
@@ -30,6 +31,8 @@ ListScreenState::ListScreenState(QObject *parent)
     connect(&m_model, &PagedListModel::stateChanged, this, &ListScreenState::changed);
     connect(&m_model, &PagedListModel::pageLoaded, this, &ListScreenState::logPage);
     connect(&m_model, &PagedListModel::pageFailed, this, &ListScreenState::logFailure);
+    m_model.reportFirstPages(&m_offline);
+    m_offline.setRetry([this] { loadEvents(); });
     // Every load asks with the search text and category of the moment it starts.
     m_model.setFetch([this](int page) {
         return fetchEvents(m_category, page, m_searchText.isEmpty() ? std::nullopt : std::optional(m_searchText));
@@ -171,7 +174,7 @@ void ListScreenState::showEventDetail(qint64 eventId)
     if (!event)
         return;
     emit searchFocusCleared();
-    EventDetailScreenState::open(*event);
+    EventDetailScreenState::open(*event, m_model.firstPageStoredAt());
 }
 
 void ListScreenState::addEvent()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventListModel.h"
+#include "OfflineNotice.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -20,6 +21,7 @@ class ListScreenState : public QObject
     Q_PROPERTY(int currentPage READ currentPage NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QVariantList categoryChips READ categoryChips CONSTANT)
+    Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
 public:
     explicit ListScreenState(QObject *parent = nullptr);
 
@@ -36,6 +38,8 @@ public:
     QString errorText() const;
     // The chip row: {id, label, color}, "全部" (id 0) then the categories 1 to 6.
     QVariantList categoryChips() const;
+    // Shown while the first page is the one kept from an earlier visit; "重试" reloads it.
+    OfflineNotice *offline() { return &m_offline; }
 
     Q_INVOKABLE void loadEvents();
     Q_INVOKABLE void onScroll(qreal position, qreal maxExtent);
@@ -64,6 +68,7 @@ private:
     void logFailure(bool firstPage, const QString &textForm);
 
     EventListModel m_model;
+    OfflineNotice m_offline;
     QString m_searchText;
     std::optional<int> m_category;
 };

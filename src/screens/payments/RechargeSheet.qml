@@ -65,6 +65,13 @@ Popup {
             radius: 2
             color: "#DDDDDD"
         }
+        OfflineBanner {
+            Layout.topMargin: 12
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            radius: 8
+            notice: sheetState.offline
+        }
         Text {
             Layout.topMargin: 16
             text: "余额充值"

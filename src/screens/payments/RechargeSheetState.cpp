@@ -8,6 +8,7 @@
 RechargeSheetState::RechargeSheetState(QObject *parent)
     : QObject(parent)
 {
+    m_offline.setRetry([this] { load(); });
     load();
 }
 
@@ -39,6 +40,7 @@ void RechargeSheetState::load()
         if (!self)
             co_return;
         self->m_loading = false;
+        self->m_offline.note(QStringLiteral("products"), service.productsStoredAt());
         emit self->changed();
         self->scheduleFirstPackSelection();
     }(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OfflineNotice.h"
 #include "Payment.h"
 #include "PaymentScreens.h"
 
@@ -21,6 +22,7 @@ class RechargeSheetState : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool paying READ paying NOTIFY changed)
     Q_PROPERTY(bool canBuy READ canBuy NOTIFY changed)
+    Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
 public:
     explicit RechargeSheetState(QObject *parent = nullptr);
 
@@ -33,6 +35,8 @@ public:
     bool paying() const { return m_paying; }
     bool canBuy() const { return m_selectedPack && !m_paying; }
     bool isClosed() const { return m_closed; }
+    // Shown while the packs are the ones kept, for want of a network; "重试" loads them again.
+    OfflineNotice *offline() { return &m_offline; }
 
     // A tap on a tab: shows it and clears the chosen pack.
     Q_INVOKABLE void selectTab(bool voice);
@@ -63,4 +67,5 @@ private:
     bool m_paying = false;
     bool m_closed = false;
     std::optional<AlipayProduct> m_payingProduct;
+    OfflineNotice m_offline;
 };

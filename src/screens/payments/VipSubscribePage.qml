@@ -37,8 +37,20 @@ Page {
         }
     }
 
+    OfflineBanner {
+        id: offlineBanner
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: implicitHeight
+        notice: screenState.offline
+    }
+
     Flickable {
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: offlineBanner.bottom
+        anchors.bottom: parent.bottom
         contentHeight: content.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
 

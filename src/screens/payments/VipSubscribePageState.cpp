@@ -29,6 +29,7 @@ VipSubscribePageState::VipSubscribePageState(QObject *parent)
     , m_user(AuthService::instance().currentUser())
 {
     AlipayService::instance().onResult(this, [this](const IapResult &r) { onPayResult(r); });
+    m_offline.setRetry([this] { loadProducts(); });
     loadProducts();
 }
 
@@ -111,6 +112,7 @@ void VipSubscribePageState::loadProducts()
         if (!self)
             co_return;
         self->m_loading = false;
+        self->m_offline.note(QStringLiteral("products"), service.productsStoredAt());
         const auto vip = service.vipProducts();
         if (!vip.empty())
             self->m_selectedPlan = vip.front().productId;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OfflineNotice.h"
 #include "Payment.h"
 #include "User.h"
 
@@ -26,6 +27,7 @@ class VipSubscribePageState : public QObject
     Q_PROPERTY(bool canPay READ canPay NOTIFY changed)
     Q_PROPERTY(QString payButtonText READ payButtonText CONSTANT)
     Q_PROPERTY(QString paymentMethod READ paymentMethod CONSTANT)
+    Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
 public:
     // How a plan card looks, by its membership days.
     struct Tier
@@ -56,6 +58,8 @@ public:
     bool canPay() const { return m_selectedPlan && !m_paying && !showEmpty(); }
     QString payButtonText() const;
     QString paymentMethod() const { return QStringLiteral("alipay"); }
+    // Shown while the plans are the ones kept, for want of a network; "重试" loads them again.
+    OfflineNotice *offline() { return &m_offline; }
 
     Q_INVOKABLE void selectPlan(const QString &productId);
     Q_INVOKABLE void subscribe();
@@ -73,4 +77,5 @@ private:
     bool m_paying = false;
     // The order this page started: only its result is this page's.
     std::optional<QString> m_orderNo;
+    OfflineNotice m_offline;
 };

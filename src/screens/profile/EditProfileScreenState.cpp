@@ -163,7 +163,7 @@ void EditProfileScreenState::saveProfile()
         self->m_loading = false;
         emit self->changed();
         if (failure)
-            self->showMessage(displayText(*failure), true);
+            self->showMessage(writeFailureText(*failure), true);
         else
             self->showMessage(QStringLiteral("资料修改成功"), false);
     }(this, m_email.trimmed(), m_username.trimmed());
@@ -195,7 +195,7 @@ void EditProfileScreenState::changePassword()
         self->m_loading = false;
         if (failure) {
             emit self->changed();
-            self->showMessage(displayText(*failure), true);
+            self->showMessage(writeFailureText(*failure), true);
             co_return;
         }
         self->m_oldPassword.clear();
@@ -250,6 +250,6 @@ void EditProfileScreenState::deleteAccount()
             co_return;
         self->m_loading = false;
         emit self->changed();
-        self->showMessage(displayText(*failure), true);
+        self->showMessage(writeFailureText(*failure), true);
     }(this);
 }

@@ -69,9 +69,21 @@ Page {
         }
     }
 
+    OfflineBanner {
+        id: offlineBanner
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: implicitHeight
+        notice: screenState.offline
+    }
+
     Flickable {
         id: flick
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: offlineBanner.bottom
+        anchors.bottom: parent.bottom
         contentHeight: column.implicitHeight + 40
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}

@@ -20,6 +20,8 @@ ProfileScreenState::ProfileScreenState(QObject *parent)
 {
     // Every change of the session (profile edit, logout) redraws the card.
     connect(&AuthService::instance(), &AuthService::changed, this, &ProfileScreenState::changed);
+    m_offline.setRetry([this] { refreshUserInfo(); });
+    noteUserAge();
     refreshUserInfo();
     subscribeToPaymentResults();
 }
@@ -141,9 +143,16 @@ void ProfileScreenState::refreshUserInfo()
         } catch (...) {
             qCDebug(lcScreen).noquote() << "刷新用户信息失败: " + toError(std::current_exception()).textForm();
         }
-        if (self)
+        if (self) {
+            self->noteUserAge();
             emit self->changed();
+        }
     }(this);
+}
+
+void ProfileScreenState::noteUserAge()
+{
+    m_offline.note(QStringLiteral("user"), AuthService::instance().userStoredAt());
 }
 
 void ProfileScreenState::silentRefresh()
@@ -151,8 +160,10 @@ void ProfileScreenState::silentRefresh()
     [](QPointer<ProfileScreenState> self) -> QCoro::Task<> {
         try {
             co_await AuthService::instance().refreshUserInfo();
-            if (self)
+            if (self) {
+                self->noteUserAge();
                 emit self->changed();
+            }
         } catch (...) {
         }
     }(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateTime.h"
+#include "OfflineNotice.h"
 #include "User.h"
 
 #include <QObject>
@@ -29,6 +30,7 @@ class ProfileScreenState : public QObject
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString companyName READ companyName CONSTANT)
     Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY changed)
+    Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
 public:
     explicit ProfileScreenState(QObject *parent = nullptr);
     ~ProfileScreenState() override;
@@ -53,6 +55,8 @@ public:
     QString versionText() const { return QStringLiteral("Vantelo v1.0.3"); }
     QString companyName() const;
     bool loggingOut() const { return m_loggingOut; }
+    // Shown while the user on the card is the one kept, for want of a network; "重试" refreshes it.
+    OfflineNotice *offline() { return &m_offline; }
 
     // A tapped menu row, by its key.
     Q_INVOKABLE void openMenuItem(const QString &key);
@@ -76,10 +80,12 @@ private:
     const std::optional<User> &user() const;
     void refreshUserInfo();
     void silentRefresh();
+    void noteUserAge();
     void subscribeToPaymentResults();
     void unsubscribeFromPaymentResults();
 
     QMetaObject::Connection m_paymentSubscription;
 
     bool m_loggingOut = false;
+    OfflineNotice m_offline;
 };

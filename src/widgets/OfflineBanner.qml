@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// The slim bar at the top of a screen that shows kept answers because the
+// network could not be reached: "离线 · 显示 09:30 的数据" and "重试". It is
+// an alert, so a screen reader announces it when it appears.
+Rectangle {
+    id: banner
+
+    required property OfflineNotice notice
+
+    visible: notice.shown
+    implicitHeight: visible ? 36 : 0
+    color: "#FFF3E0"
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: notice.text
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 4
+        spacing: 8
+        Icon { name: "cloud_off"; size: 18; color: "#8D5B00" }
+        Text {
+            Layout.fillWidth: true
+            text: banner.notice.text
+            color: "#8D5B00"
+            font.pixelSize: Theme.sp(13)
+            elide: Text.ElideRight
+            // The bar itself carries the text for a screen reader.
+            Accessible.ignored: true
+        }
+        TextLinkButton {
+            objectName: "offlineRetryButton"
+            Layout.fillHeight: true
+            text: "重试"
+            tint: "#1A56DB"
+            font.weight: Font.DemiBold
+            Accessible.name: "重试：重新加载最新数据"
+            onClicked: banner.notice.retry()
+        }
+    }
+}

@@ -1,0 +1,63 @@
+#include "OfflineNotice.h"
+
+#include "Clock.h"
+
+#include <algorithm>
+
+OfflineNotice::OfflineNotice(QObject *parent) : QObject(parent) {}
+
+void OfflineNotice::note(const QString &part, const std::optional<DateTime> &storedAt)
+{
+    const auto it = m_kept.find(part);
+    if (!storedAt) {
+        if (it == m_kept.end())
+            return;
+        m_kept.erase(it);
+    } else if (it != m_kept.end()) {
+        if (it->second == *storedAt)
+            return;
+        it->second = *storedAt;
+    } else {
+        m_kept.emplace(part, *storedAt);
+    }
+    emit changed();
+}
+
+std::optional<DateTime> OfflineNotice::storedAt() const
+{
+    if (m_kept.empty())
+        return std::nullopt;
+    return std::min_element(m_kept.begin(), m_kept.end(), [](const auto &a, const auto &b) { return a.second < b.second; })->second;
+}
+
+std::optional<DateTime> OfflineNotice::storedAt(const QString &part) const
+{
+    const auto it = m_kept.find(part);
+    return it == m_kept.end() ? std::nullopt : std::optional<DateTime>(it->second);
+}
+
+QString OfflineNotice::text() const
+{
+    const auto oldest = storedAt();
+    return oldest ? textFor(*oldest, Clock::instance().now()) : QString();
+}
+
+QString OfflineNotice::textFor(const DateTime &storedAt, const DateTime &now)
+{
+    const QDateTime at = storedAt.toLocal().toQDateTime();
+    const QDate today = now.toLocal().date();
+    QString when;
+    if (at.date() == today)
+        when = at.toString(QStringLiteral("HH:mm"));
+    else if (at.date().year() == today.year())
+        when = QStringLiteral("%1月%2日").arg(at.date().month()).arg(at.date().day());
+    else
+        when = QStringLiteral("%1年%2月%3日").arg(at.date().year()).arg(at.date().month()).arg(at.date().day());
+    return QStringLiteral("离线 · 显示 %1 的数据").arg(when);
+}
+
+void OfflineNotice::retry()
+{
+    if (m_retry)
+        m_retry();
+}
