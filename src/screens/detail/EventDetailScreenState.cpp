@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "EventDetailTexts.h"
 #include "EventPresentation.h"
+#include "JsonRead.h"
 #include "Logging.h"
 #include "LunarCalendar.h"
 #include "Navigator.h"
@@ -37,14 +38,6 @@ QVariantMap item(const QString &label, const QString &value, const QString &copy
             {QStringLiteral("value"), value},
             {QStringLiteral("copyText"), copyText},
             {QStringLiteral("accessibleName"), QStringLiteral("复制%1：%2").arg(what, copyText)}};
-}
-
-QString entryText(const Json &entry, const char *key)
-{
-    const auto it = entry.find(key);
-    if (it == entry.end() || it->is_null())
-        return {};
-    return it->is_string() ? qs(it->get<std::string>()) : qs(it->dump());
 }
 } // namespace
 
@@ -196,8 +189,8 @@ QVariantList EventDetailScreenState::customItems() const
     if (!m_event.customDataList)
         return items;
     for (const Json &entry : *m_event.customDataList) {
-        const QString key = entryText(entry, "dataKey");
-        const QString value = entryText(entry, "dataValue");
+        const QString key = jsonread::entryText(entry, "dataKey");
+        const QString value = jsonread::entryText(entry, "dataValue");
         items << item(key + QStringLiteral("："), value, value, key);
     }
     return items;
