@@ -11,7 +11,8 @@ import Vantelo
 // loads this file when the row is tapped, and only then: Qt Quick Dialogs is
 // not loaded before.
 Item {
-    Component.onCompleted: exportState.start()
+    // Once every part of this file is complete: the save dialog may open at once.
+    Component.onCompleted: Qt.callLater(() => exportState.start())
 
     CalendarExportState {
         id: exportState

@@ -17,19 +17,17 @@ struct ComponentFree
 };
 using Component = std::unique_ptr<icalcomponent, ComponentFree>;
 
+// A date value: libical writes it with VALUE=DATE.
 icaltimetype dateOf(const QDate &day)
 {
-    icaltimetype t = icaltime_null_date();
+    // Not icaltime_null_date(): its time fields are -1, which libical's
+    // recurrence iterator then carries into its arithmetic.
+    icaltimetype t = icaltime_null_time();
+    t.is_date = 1;
     t.year = day.year();
     t.month = day.month();
     t.day = day.day();
     return t;
-}
-
-icalproperty *withDateValue(icalproperty *p)
-{
-    icalproperty_set_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
-    return p;
 }
 
 icalrecurrencetype recurrenceOf(const IcsRule &rule)
@@ -82,7 +80,7 @@ icalcomponent *eventOf(const IcsEvent &e, const icaltimetype &stamp)
     icalcomponent *v = icalcomponent_new_vevent();
     icalcomponent_add_property(v, icalproperty_new_uid(e.uid.toUtf8().constData()));
     icalcomponent_add_property(v, icalproperty_new_dtstamp(stamp));
-    icalcomponent_add_property(v, withDateValue(icalproperty_new_dtstart(dateOf(e.start))));
+    icalcomponent_add_property(v, icalproperty_new_dtstart(dateOf(e.start)));
     icalcomponent_add_property(v, icalproperty_new_summary(e.summary.toUtf8().constData()));
     if (!e.description.isEmpty())
         icalcomponent_add_property(v, icalproperty_new_description(e.description.toUtf8().constData()));
@@ -93,7 +91,7 @@ icalcomponent *eventOf(const IcsEvent &e, const icaltimetype &stamp)
         icaldatetimeperiodtype when;
         when.time = dateOf(day);
         when.period = icalperiodtype_null_period();
-        icalcomponent_add_property(v, withDateValue(icalproperty_new_rdate(when)));
+        icalcomponent_add_property(v, icalproperty_new_rdate(when));
     }
     for (const IcsAlarm &alarm : e.alarms)
         icalcomponent_add_component(v, alarmOf(alarm));
