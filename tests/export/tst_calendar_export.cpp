@@ -202,17 +202,17 @@ private slots:
         QVERIFY(read.parsed);
         QCOMPARE(read.eventCount, 1);
         const ReadEvent &e = read.events.begin()->second;
-        QCOMPARE(e.ruleText, rrule);
 
         // A rule is compared over six decades from its first day; listed days over the years listed.
         const QDate from = rrule.isEmpty() ? kToday : rule->first;
         const QDate to = rrule.isEmpty() ? kToday.addYears(CalendarPlan::kYearsAhead).addDays(-1) : from.addYears(60);
         const QStringList expected = isoDays(Recurrence::occurrences(*rule, from, to));
-        QVERIFY(!expected.isEmpty() || rrule.isEmpty());
+        QVERIFY(!expected.isEmpty());
         QCOMPARE(isoDays(expandWithLibical(e, from, to)), expected);
         const Json second = readWithPython(path, from, to);
         QVERIFY(second.is_object());
         QCOMPARE(isoDays(second["events"][ss(e.uid)]["days"]), expected);
+        QCOMPARE(e.ruleText, rrule);
     }
 
     // Everything a calendar shows of one event, as both readers read it back.

@@ -179,8 +179,12 @@ private slots:
             service.sendRemindersUntil(secsAt(d, QTime(23, 59, 59)));
         for (const auto &[id, stored] : m_stored) {
             const Json records = parseJson(get(base + QStringLiteral("/api/event/%1/reminder-records").arg(id), token).body);
-            for (const Json &r : records)
-                m_sent[id] << qs(r["reminderDate"].get<std::string>());
+            // The demo account comes with a record of its own from before.
+            for (const Json &r : records) {
+                const QString at = qs(r["reminderDate"].get<std::string>());
+                if (QDateTime::fromString(at, Qt::ISODate) > m_sentAfter)
+                    m_sent[id] << at;
+            }
         }
     }
 
