@@ -38,7 +38,9 @@ double CalendarExportState::progress() const
 
 QUrl CalendarExportState::suggestedFolder() const
 {
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Documents where the user has that folder, else the home folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QUrl::fromLocalFile(QDir(documents).exists() ? documents : QDir::homePath());
 }
 
 QUrl CalendarExportState::suggestedFile() const
