@@ -28,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_IMPORT_QML_PLUGIN(VanteloPlugin)
@@ -249,6 +250,9 @@ private slots:
         profile->openMenuItem(QStringLiteral("exportCalendar"));
         CalendarExportState *exporting = nullptr;
         QVERIFY(waitFor([&] { return (exporting = findObject<CalendarExportState>(window->contentItem())) != nullptr; }));
+        QSignalSpy saveDialogAsked(exporting, &CalendarExportState::saveLocationRequested);
+        QVERIFY(saveDialogAsked.wait(5000));
+        QTest::qWait(100);
         QTemporaryDir exportDir;
         exporting->saveTo(QUrl::fromLocalFile(exportDir.filePath(QStringLiteral("vantelo-events.ics"))));
         QVERIFY(waitFor([&] { return exporting->phase() == CalendarExportState::Done; }));

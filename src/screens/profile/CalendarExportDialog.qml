@@ -23,6 +23,9 @@ Item {
         id: saveDialog
         title: "导出到日历"
         fileMode: FileDialog.SaveFile
+        // Qt's own dialog (where the platform has none) labels it "打开" otherwise.
+        acceptLabel: "保存"
+        rejectLabel: "取消"
         defaultSuffix: "ics"
         nameFilters: ["iCalendar 文件 (*.ics)"]
         currentFolder: exportState.suggestedFolder
