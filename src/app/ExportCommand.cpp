@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -19,6 +21,14 @@ void print(std::FILE *stream, const QString &line)
 {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stream);
     std::fflush(stream);
+}
+
+// The reason as a script's log should read it: without the app's own
+// "Exception: " markers, but with a library's "ClientException: " whole.
+QString reasonOf(const Error &e)
+{
+    static const QRegularExpression marker(QStringLiteral("(^|: )Exception: "));
+    return e.textForm().replace(marker, QStringLiteral("\\1"));
 }
 } // namespace
 
@@ -36,6 +46,10 @@ int run(int argc, char *argv[])
     // No QGuiApplication: nothing here needs a display.
     QCoreApplication app(argc, argv);
     Startup::identifyApplication();
+    // A backup script's log gets the outcome, not the request lines (they
+    // carry phone numbers and event texts), unless debugging is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES") && qEnvironmentVariable("VANTELO_DEBUG") != QLatin1String("1"))
+        QLoggingCategory::setFilterRules(QStringLiteral("vantelo.*.debug=false"));
 
     const QStringList args = QCoreApplication::arguments();
     const qsizetype at = args.indexOf(QLatin1String(kOption));
@@ -58,7 +72,7 @@ int run(int argc, char *argv[])
             print(stderr, QStringLiteral("%1 个事件没有可用的日期，未导出").arg(result.withoutDate));
         return 0;
     } catch (const Error &e) {
-        print(stderr, QStringLiteral("导出失败: ") + displayText(e));
+        print(stderr, QStringLiteral("导出失败: ") + reasonOf(e));
         return 1;
     }
 }

@@ -308,7 +308,7 @@ private slots:
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_LOGGING_RULES", "VANTELO_DEBUG"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("VANTELO_DATA_DIR"), data);
         env.insert(QStringLiteral("VANTELO_API_BASE_URL"), base);
@@ -335,6 +335,8 @@ private slots:
             QVERIFY(read.eventCount > 0);
             QCOMPARE(out.trimmed(), printed.arg(read.eventCount));
             QVERIFY(read.bySummary(QStringLiteral("妈妈的生日")));
+            // No request lines in a script's log: they carry phone numbers and event texts.
+            QVERIFY2(!err.contains(QStringLiteral("13800138000")), qPrintable(err));
         } else {
             QVERIFY2(err.contains(printed), qPrintable(err));
             QVERIFY(!QFile::exists(path));
