@@ -16,8 +16,9 @@ WriteFn loadWriter()
         return loaded;
     const QString dir = QCoreApplication::applicationDirPath();
     QString failure;
+    // Last, where this build put it (tools deeper in the build tree).
     for (const QString &name : {dir + QStringLiteral("/../lib/vantelo_ical"), dir + QStringLiteral("/vantelo_ical"),
-                                QStringLiteral("vantelo_ical")}) {
+                                QStringLiteral("vantelo_ical"), QStringLiteral(VANTELO_ICAL_BUILD_DIR "/vantelo_ical")}) {
         // A loaded library stays loaded when its QLibrary goes.
         QLibrary library(name);
         if (auto fn = reinterpret_cast<WriteFn>(library.resolve("vanteloWriteIcs")))

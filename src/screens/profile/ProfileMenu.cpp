@@ -25,7 +25,7 @@ const std::vector<ProfileMenuEntry> &entries()
         {QStringLiteral("feedback"), QStringLiteral("feedback"), QStringLiteral("我要反馈"), QStringLiteral("意见建议、问题反馈"),
          0xFFFF6B6B, kFeedback, {{QStringLiteral("title"), QStringLiteral("我要反馈")}}},
         {QStringLiteral("exportCalendar"), QStringLiteral("event_available"), QStringLiteral("导出到日历"),
-         QStringLiteral("全部事件存为日历文件，农历逐年换算成公历"), 0xFF2575FC, {}, {}},
+         QStringLiteral("导出全部事件，农历逐年换算"), 0xFF2575FC, {}, {}},
     };
     return rows;
 }
