@@ -3,7 +3,15 @@
 #include "AlipayService.h"
 #include "AuthService.h"
 
+#include <QCoreApplication>
+
 namespace Startup {
+
+void identifyApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Vantelo"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+}
 
 QCoro::Task<QString> prepare(AuthService &auth, std::function<void()> restore)
 {

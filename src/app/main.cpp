@@ -1,5 +1,6 @@
 #include "Await.h"
 #include "AuthService.h"
+#include "ExportCommand.h"
 #include "FirstFrameProbe.h"
 #include "Logging.h"
 #include "Navigator.h"
@@ -54,6 +55,8 @@ int main(int argc, char *argv[])
 {
     g_sinceStart.start();
     Logging::applyDebugSwitch();
+    if (ExportCommand::requested(argc, argv))
+        return ExportCommand::run(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--self-test") == 0)
             g_selfTest = true;
@@ -63,8 +66,7 @@ int main(int argc, char *argv[])
 
     // 1. The toolkit first: the store and the session need it.
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Vantelo"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Vantelo"));
+    Startup::identifyApplication();
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Material"));

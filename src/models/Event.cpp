@@ -174,10 +174,3 @@ Json Event::toJson() const
     return j;
 }
 
-QString customDataText(const Json &entry, const char *key)
-{
-    const auto it = entry.find(key);
-    if (it == entry.end() || it->is_null())
-        return {};
-    return it->is_string() ? qs(it->get<std::string>()) : qs(it->dump());
-}

@@ -63,10 +63,5 @@ struct Event
     Json toJson() const;
 };
 
-// A part ("dataKey", "dataValue") of a custom data entry as screens show it:
-// text as it is, absent or null as "", anything else (a number, an object)
-// as its JSON text.
-QString customDataText(const Json &entry, const char *key);
-
 // Lists of events grow by moving them, never by copying.
 static_assert(std::is_nothrow_move_constructible_v<Event>);

@@ -30,6 +30,14 @@ QString display(const Json &value)
     return qs(value.dump());
 }
 
+QString entryText(const Json &entry, const char *key)
+{
+    const auto it = entry.find(key);
+    if (it == entry.end() || it->is_null())
+        return {};
+    return display(*it);
+}
+
 namespace {
 [[noreturn]] void wrongType(const char *key, const Json &value, const char *wanted)
 {

@@ -45,5 +45,8 @@ inline Json orNull(const std::optional<DateTime> &v) { return v ? Json(ss(v->toI
 QString typeName(const Json &value);
 // The value as text the way an interpolated string shows it ("null" for null).
 QString display(const Json &value);
+// An entry's value as a reader sees it: text as it is, other values as their
+// JSON text, nothing for an absent or null value.
+QString entryText(const Json &entry, const char *key);
 
 } // namespace jsonread

@@ -8,6 +8,7 @@
 
 #include "Event.h"
 #include "EventFormState.h"
+#include "CalendarExportState.h"
 #include "CalendarScreenState.h"
 #include "EditProfileScreenState.h"
 #include "EventDetailScreenState.h"
@@ -27,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_IMPORT_QML_PLUGIN(VanteloPlugin)
@@ -244,6 +246,18 @@ private slots:
         QVERIFY(sheet->voiceTab());
         emit sheet->closeRequested();
         QVERIFY(waitFor([&] { return findObject<RechargeSheetState>(window->contentItem()) == nullptr; }));
+        // The calendar export: the save dialog, the progress, the outcome.
+        profile->openMenuItem(QStringLiteral("exportCalendar"));
+        CalendarExportState *exporting = nullptr;
+        QVERIFY(waitFor([&] { return (exporting = findObject<CalendarExportState>(window->contentItem())) != nullptr; }));
+        QSignalSpy saveDialogAsked(exporting, &CalendarExportState::saveLocationRequested);
+        QVERIFY(saveDialogAsked.wait(5000));
+        QTest::qWait(100);
+        QTemporaryDir exportDir;
+        exporting->saveTo(QUrl::fromLocalFile(exportDir.filePath(QStringLiteral("vantelo-events.ics"))));
+        QVERIFY(waitFor([&] { return exporting->phase() == CalendarExportState::Done; }));
+        QTest::qWait(50);
+        exporting->close();
         const int meCalls = env.server.countTo(QStringLiteral("/api/auth/me"));
         env.navigator.open(QStringLiteral("/profile"));
         QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/auth/me")) == meCalls + 1; }));

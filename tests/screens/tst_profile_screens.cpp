@@ -161,7 +161,8 @@ private slots:
         QStringList titles;
         for (const ProfileMenuEntry &e : ProfileMenu::entries())
             titles << e.title;
-        QCOMPARE(titles, QStringList({"邀请好友得福利", "短信记录", "电话记录", "充值记录", "资料修改", "修改密码", "关于我们", "隐私政策", "我要反馈"}));
+        QCOMPARE(titles, QStringList({"邀请好友得福利", "短信记录", "电话记录", "充值记录", "资料修改", "修改密码", "关于我们", "隐私政策", "我要反馈",
+                                      "导出到日历"}));
         QCOMPARE(ProfileMenu::find(QStringLiteral("invite"))->subtitle, QStringLiteral("邀请好友注册，双方各得1年VIP+10条短信+10分钟电话"));
         QCOMPARE(ProfileMenu::find(QStringLiteral("feedback"))->accent, 0xFFFF6B6Bu);
     }
@@ -192,6 +193,21 @@ private slots:
         state.openMenuItem(key);
         QCOMPARE(s.env.navigator.routes().constLast(), route);
         QCOMPARE(s.env.navigator.topProps().value(propName), propValue);
+    }
+
+    // "导出到日历" opens the export on this screen: no page, no request.
+    void exportRowAsksForTheExport()
+    {
+        Session s;
+        ProfileScreenState state;
+        awaitFirstRefresh(state);
+        QSignalSpy asked(&state, &ProfileScreenState::calendarExportRequested);
+        const int depth = s.env.navigator.depth();
+        const int requests = int(s.env.server.requests().size());
+        state.openMenuItem(QStringLiteral("exportCalendar"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(s.env.navigator.depth(), depth);
+        QCOMPARE(int(s.env.server.requests().size()), requests);
     }
 
     // Closing the data editor reloads the user; closing the password editor does not.

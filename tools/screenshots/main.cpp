@@ -15,6 +15,7 @@
 #include "ListScreenState.h"
 #include "LoginScreenState.h"
 #include "PaymentScreens.h"
+#include "CalendarExportState.h"
 #include "ProfileScreenState.h"
 #include "RechargeSheetState.h"
 #include "RegisterScreenState.h"
@@ -555,6 +556,17 @@ int main(int argc, char *argv[])
         closePopups();
         termsMode = QStringLiteral("content");
         settle(300);
+        // The calendar export: the save dialog, then the outcome.
+        profile->openMenuItem(QStringLiteral("exportCalendar"));
+        settle(600);
+        shoot(QStringLiteral("profile-export-save-dialog"));
+        if (auto *exporting = find<CalendarExportState>()) {
+            QTemporaryDir exportDir;
+            exporting->saveTo(QUrl::fromLocalFile(exportDir.filePath(QStringLiteral("vantelo-events.ics"))));
+            settle(800);
+            shoot(QStringLiteral("profile-export-done"));
+        }
+        closePopups();
     }
 
     // Profile editing: data mode with its deletion card, errors, the two deletion dialogs, password mode.

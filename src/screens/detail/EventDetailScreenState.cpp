@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "EventDetailTexts.h"
 #include "EventPresentation.h"
+#include "JsonRead.h"
 #include "Logging.h"
 #include "LunarCalendar.h"
 #include "Navigator.h"
@@ -216,8 +217,8 @@ QVariantList EventDetailScreenState::customItems() const
     if (!m_event.customDataList)
         return items;
     for (const Json &entry : *m_event.customDataList) {
-        const QString key = customDataText(entry, "dataKey");
-        const QString value = customDataText(entry, "dataValue");
+        const QString key = jsonread::entryText(entry, "dataKey");
+        const QString value = jsonread::entryText(entry, "dataValue");
         items << item(key + QStringLiteral("："), value, value, key);
     }
     return items;

@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "Event.h"
 #include "EventPresentation.h"
+#include "JsonRead.h"
 #include "Logging.h"
 #include "Navigator.h"
 #include "SnackBarCenter.h"
@@ -452,7 +453,7 @@ void EventFormState::initializeFormData(const Event &event)
             const Json &d = (*event.customDataList)[i];
             auto isText = [&](const char *key) { return !d.contains(key) || d[key].is_string() || d[key].is_null(); };
             const qint64 order = d.contains("dataOrder") && d["dataOrder"].is_number_integer() ? d["dataOrder"].get<qint64>() : qint64(i);
-            fields.push_back(CustomField{qint64(i) + 1, customDataText(d, "dataKey"), customDataText(d, "dataValue"), order,
+            fields.push_back(CustomField{qint64(i) + 1, jsonread::entryText(d, "dataKey"), jsonread::entryText(d, "dataValue"), order,
                                          isText("dataKey") && isText("dataValue") ? Json() : d});
         }
     }
@@ -505,7 +506,7 @@ Json EventFormState::requestBody(qint64 userId) const
         // the field still shows it unchanged.
         bool keptAsStored = false;
         auto part = [&](const char *key, const QString &text) {
-            if (!f.stored.is_null() && f.stored.contains(key) && !f.stored[key].is_string() && customDataText(f.stored, key) == text) {
+            if (!f.stored.is_null() && f.stored.contains(key) && !f.stored[key].is_string() && jsonread::entryText(f.stored, key) == text) {
                 keptAsStored = true;
                 return f.stored[key];
             }

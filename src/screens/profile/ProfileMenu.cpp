@@ -24,6 +24,8 @@ const std::vector<ProfileMenuEntry> &entries()
          0xFF009688, {}, {}},
         {QStringLiteral("feedback"), QStringLiteral("feedback"), QStringLiteral("我要反馈"), QStringLiteral("意见建议、问题反馈"),
          0xFFFF6B6B, kFeedback, {{QStringLiteral("title"), QStringLiteral("我要反馈")}}},
+        {QStringLiteral("exportCalendar"), QStringLiteral("event_available"), QStringLiteral("导出到日历"),
+         QStringLiteral("导出全部事件，农历逐年换算"), 0xFF2575FC, {}, {}},
     };
     return rows;
 }

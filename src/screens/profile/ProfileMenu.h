@@ -14,7 +14,7 @@ struct ProfileMenuEntry
     QString title;
     QString subtitle;
     quint32 accent;   // ARGB
-    QString route;    // empty for rows that act on this screen (invitation, privacy dialog)
+    QString route;    // empty for rows that act on this screen (invitation, privacy dialog, calendar export)
     QVariantMap props; // passed to the route's screen
 };
 

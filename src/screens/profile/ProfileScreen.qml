@@ -15,6 +15,11 @@ Page {
         id: screenState
         onInvitationCopied: invitationDialog.open()
         onPrivacyPolicyRequested: privacyDialog.openPrivacyPolicy()
+        // A fresh export each time: the dialog starts it when loaded.
+        onCalendarExportRequested: {
+            calendarExport.active = false
+            calendarExport.active = true
+        }
     }
 
     background: Rectangle { color: Theme.pageBackground }
@@ -311,5 +316,12 @@ Page {
     TermsDialog {
         id: privacyDialog
         headerColor: "#009688"
+    }
+
+    // Loaded at the first export: it brings in Qt Quick Dialogs.
+    Loader {
+        id: calendarExport
+        active: false
+        source: "CalendarExportDialog.qml"
     }
 }

@@ -180,6 +180,8 @@ void ProfileScreenState::openMenuItem(const QString &key)
         inviteFriends();
     } else if (key == QLatin1String("privacy")) {
         emit privacyPolicyRequested();
+    } else if (key == QLatin1String("exportCalendar")) {
+        emit calendarExportRequested();
     } else if (key == QLatin1String("editProfile")) {
         // The data editor may have changed the user: reload it when the editor closes.
         [](QPointer<ProfileScreenState> self, QString route, QVariantMap props) -> QCoro::Task<> {

@@ -75,6 +75,7 @@ signals:
     void changed();
     void invitationCopied();
     void privacyPolicyRequested();
+    void calendarExportRequested();
 
 private:
     const std::optional<User> &user() const;

@@ -1,0 +1,75 @@
+#include "ExportCommand.h"
+
+#include "Await.h"
+#include "AuthService.h"
+#include "CalendarExport.h"
+#include "Error.h"
+#include "Startup.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace ExportCommand {
+namespace {
+const char kOption[] = "--export-ics";
+
+void print(std::FILE *stream, const QString &line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+// The reason as a script's log should read it: without the app's own
+// "Exception: " markers, but with a library's "ClientException: " whole.
+QString reasonOf(const Error &e)
+{
+    static const QRegularExpression marker(QStringLiteral("(^|: )Exception: "));
+    return e.textForm().replace(marker, QStringLiteral("\\1"));
+}
+} // namespace
+
+bool requested(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], kOption) == 0)
+            return true;
+    }
+    return false;
+}
+
+int run(int argc, char *argv[])
+{
+    // No QGuiApplication: nothing here needs a display.
+    QCoreApplication app(argc, argv);
+    Startup::identifyApplication();
+
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype at = args.indexOf(QLatin1String(kOption));
+    if (at < 0 || at + 1 >= args.size() || args[at + 1].isEmpty()) {
+        print(stderr, QStringLiteral("用法: vantelo --export-ics FILE"));
+        return 2;
+    }
+    const QString file = args[at + 1];
+
+    AuthService &auth = AuthService::instance();
+    awaitBlocking(auth.initialize());
+    if (!auth.isSignedIn()) {
+        print(stderr, QStringLiteral("没有已保存的登录会话，请先在应用中登录"));
+        return 1;
+    }
+    try {
+        const auto result = awaitBlocking(CalendarExport::exportTo(QFileInfo(file).absoluteFilePath(), {}));
+        print(stdout, QStringLiteral("已导出 %1 个事件到 %2").arg(result.exported).arg(file));
+        if (result.withoutDate > 0)
+            print(stderr, QStringLiteral("%1 个事件没有可用的日期，未导出").arg(result.withoutDate));
+        return 0;
+    } catch (const Error &e) {
+        print(stderr, QStringLiteral("导出失败: ") + reasonOf(e));
+        return 1;
+    }
+}
+
+} // namespace ExportCommand

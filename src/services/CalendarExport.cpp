@@ -1,0 +1,59 @@
+#include "CalendarExport.h"
+
+#include "ApiService.h"
+#include "CalendarPlan.h"
+#include "Clock.h"
+#include "Error.h"
+#include "IcsWriter.h"
+#include "Logging.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+namespace CalendarExport {
+
+QCoro::Task<std::vector<Event>> fetchAllEvents(PageListener onPage)
+{
+    std::vector<Event> events;
+    std::set<qint64> seen;
+    Progress progress;
+    for (int page = 0;; ++page) {
+        EventPage answer = co_await ApiService::getActiveEventsWithPagination(std::nullopt, page, std::nullopt);
+        bool anyNew = false;
+        for (Event &event : answer.events) {
+            // An event added while paging shifts the pages: the same event may come twice.
+            if (seen.insert(event.id).second) {
+                events.push_back(std::move(event));
+                anyNew = true;
+            }
+        }
+        progress.pagesFetched = page + 1;
+        const qint64 announced = answer.totalElements / 10 + (answer.totalElements % 10 > 0 ? 1 : 0);
+        progress.pagesTotal = int(std::clamp<qint64>(announced, progress.pagesFetched, std::numeric_limits<int>::max()));
+        qCDebug(lcApi).noquote() << QStringLiteral("导出日历: 已获取第 %1 页，共 %2 个事件").arg(page + 1).arg(events.size());
+        if (onPage && !onPage(progress))
+            throw appError(QStringLiteral("已取消导出"));
+        // A page without a new event ends the list even when it claims more
+        // (a service that ignores the page number would otherwise never end).
+        if (!answer.hasNext || !anyNew)
+            break;
+    }
+    co_return events;
+}
+
+QCoro::Task<Result> exportTo(QString path, PageListener onPage)
+{
+    const std::vector<Event> events = co_await fetchAllEvents(std::move(onPage));
+    const IcsCalendar calendar = CalendarPlan::calendarOf(events, Clock::instance().now());
+    const QByteArray text = IcsWriter::write(calendar);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw appError(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));
+    co_return Result{int(calendar.events.size()), int(events.size() - calendar.events.size())};
+}
+
+} // namespace CalendarExport
