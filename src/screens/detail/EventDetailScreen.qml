@@ -72,6 +72,7 @@ Page {
                         emphasized: modelData.emphasized
                         maxLines: modelData.maxLines
                         accessibleName: modelData.accessibleName
+                        accessibleDescription: modelData.accessibleDescription
                         onTapped: screenState.copyToClipboard(modelData.copyText)
                     }
                 }
@@ -88,6 +89,7 @@ Page {
                         label: modelData.label
                         value: modelData.value
                         accessibleName: modelData.accessibleName
+                        accessibleDescription: modelData.accessibleDescription
                         onTapped: screenState.copyToClipboard(modelData.copyText)
                     }
                 }
@@ -105,6 +107,7 @@ Page {
                         label: modelData.label
                         value: modelData.value
                         accessibleName: modelData.accessibleName
+                        accessibleDescription: modelData.accessibleDescription
                         onTapped: screenState.copyToClipboard(modelData.copyText)
                     }
                 }
@@ -122,6 +125,7 @@ Page {
                         label: modelData.label
                         value: modelData.value
                         accessibleName: modelData.accessibleName
+                        accessibleDescription: modelData.accessibleDescription
                         onTapped: screenState.copyToClipboard(modelData.copyText)
                     }
                 }
@@ -134,7 +138,8 @@ Page {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    Text {
+                    ReadableText {
+                        heading: true
                         text: "事件通知记录"
                         font.pixelSize: Theme.sp(16)
                         font.weight: Font.DemiBold
@@ -146,7 +151,7 @@ Page {
                         implicitHeight: countLabel.implicitHeight + 4
                         radius: height / 2
                         color: "#F3E5F5"
-                        Text {
+                        ReadableText {
                             id: countLabel
                             anchors.centerIn: parent
                             text: screenState.recordCountText
@@ -206,7 +211,7 @@ Page {
                         RowLayout {
                             spacing: 8
                             Icon { name: "error_outline"; size: 20; color: "#E53935" }
-                            Text { text: "加载提醒记录失败"; font.pixelSize: Theme.sp(14); color: "#C62828" }
+                            ReadableText { alert: true; text: "加载提醒记录失败"; font.pixelSize: Theme.sp(14); color: "#C62828" }
                         }
                         PrimaryButton {
                             Layout.fillWidth: true
@@ -228,8 +233,8 @@ Page {
                     bottomPadding: 12
                     spacing: 8
                     Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "inbox"; size: 48; color: "#CCCCCC" }
-                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无提醒记录"; font.pixelSize: Theme.sp(14); color: "#999999" }
-                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "触发提醒后会在此显示发送历史"; font.pixelSize: Theme.sp(12); color: "#BBBBBB" }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无提醒记录"; font.pixelSize: Theme.sp(14); color: "#999999" }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "触发提醒后会在此显示发送历史"; font.pixelSize: Theme.sp(12); color: "#BBBBBB" }
                 }
 
                 Column {
