@@ -710,28 +710,96 @@ private slots:
         }
     }
 
-    // The add form from the keyboard: Tab to the title, type it, Enter sends the event.
-    void addEventFromTheKeyboard()
+    // The forms of several fields from the keyboard: Enter in a one-line
+    // field moves on to the next field and sends nothing; Ctrl+Enter, or the
+    // button, sends the form. A half-typed pair of custom information stops
+    // the save with its message.
+    void enterMovesOnTheButtonSends_data()
     {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariantMap>("props");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("event title") << "AddEvent" << QVariantMap() << "添加事件" << "事件标题" << "Exam day" << "阳历日期"
+                                     << "/api/event/create";
+        QTest::newRow("custom information name") << "AddEvent" << QVariantMap() << "添加事件" << "信息名" << "gift" << "信息值"
+                                                 << "/api/event/create";
+        QTest::newRow("profile user name") << "EditProfile" << QVariantMap{{QStringLiteral("showProfileSection"), true}} << "资料修改"
+                                           << "用户名" << "annie" << "邮箱" << "/api/auth/profile";
+        QTest::newRow("feedback contact") << "Feedback" << QVariantMap{{QStringLiteral("title"), QStringLiteral("我要反馈")}} << "我要反馈"
+                                          << "联系方式（选填）" << "13800138000" << "提交反馈" << "/api/feedback";
+    }
+    void enterMovesOnTheButtonSends()
+    {
+        QFETCH(QString, route);
+        QFETCH(QVariantMap, props);
+        QFETCH(QString, page);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, next);
+        QFETCH(QString, path);
         FullApp app(QStringLiteral("/"));
         app.env.server.on(QStringLiteral("POST"), QStringLiteral("/api/event/create"),
-                          [](const RecordedRequest &) { return ScriptedReply::json(200, eventJson(9)); });
+                          [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 9}, {"title", "t"}}); });
+        app.env.server.on(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"),
+                          [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}, {"username", "annie"}}); });
+        app.env.server.on(QStringLiteral("POST"), QStringLiteral("/api/feedback"),
+                          [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"message", "ok"}}); });
         QVERIFY(app.activate());
-        app.open(QStringLiteral("AddEvent"));
-        QVERIFY(app.wait<EventFormState>());
-        QTest::qWait(100);
-        QStringList seen;
-        for (int i = 0; i < 3; ++i) {
-            QTest::keyClick(app.window, Qt::Key_Tab);
-            seen << QAccessible::queryAccessibleInterface(app.window->activeFocusItem())->text(QAccessible::Name);
+        QVERIFY(app.open(route, props, page));
+        EventFormState *form = findObject<EventFormState>(app.root());
+        const bool customPair = field == QLatin1String("信息名");
+        if (customPair) {
+            form->setTitle(QStringLiteral("考试"));
+            form->addCustomField();
+        } else if (route == QLatin1String("Feedback")) {
+            QQuickItem *content = app.byName(QStringLiteral("feedbackContent"));
+            QVERIFY(content);
+            content->setProperty("text", QStringLiteral("应用很好用，谢谢"));
         }
-        QCOMPARE(seen, QStringList({QStringLiteral("返回"), QStringLiteral("事件分类：重要日子"), QStringLiteral("事件标题")}));
-        typeText(app.window, QStringLiteral("Exam day"));
+        // Whether the form has started to send: each sets its flag at once when it does.
+        QObject *state = form ? static_cast<QObject *>(form) : findInItems(app.root(), [](QObject *o) {
+            return qmlTypeName(o) == QLatin1String("EditProfileScreenState") || qmlTypeName(o) == QLatin1String("FeedbackScreenState");
+        });
+        QVERIFY(state);
+        auto sending = [&] { return state->property("submitting").toBool() || state->property("loading").toBool(); };
+        auto focusedName = [&] {
+            QQuickItem *focused = app.window->activeFocusItem();
+            QAccessibleInterface *iface = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+            return iface ? iface->text(QAccessible::Name) : QString();
+        };
+
+        QQuickItem *input = nullptr;
+        QVERIFY2(waitFor([&] { return (input = app.byAccessibleName(field)) != nullptr; }), qPrintable(field));
+        input->forceActiveFocus();
+        QCOMPARE(focusedName(), field);
+        typeText(app.window, typed);
         QTest::keyClick(app.window, Qt::Key_Return);
-        QVERIFY(waitFor([&] { return app.env.server.countTo(QStringLiteral("/api/event/create")) == 1; }));
-        const QByteArray body = app.env.server.requestsTo(QStringLiteral("/api/event/create")).constFirst().body;
-        QVERIFY2(body.contains("\"title\":\"Exam day\""), body.constData());
-        QVERIFY(waitFor([&] { return app.env.navigator.depth() == 1; }));
+        QCOMPARE(focusedName(), next);
+        QVERIFY(!sending());
+        QCOMPARE(app.env.server.countTo(path), 0);
+
+        if (customPair) {
+            // Only the name typed: Ctrl+Enter stops at the pair and says what it needs.
+            QTest::keyClick(app.window, Qt::Key_Return, Qt::ControlModifier);
+            QVERIFY(!sending());
+            QVERIFY(app.byAccessibleName(QStringLiteral("请输入信息值")));
+            typeText(app.window, QStringLiteral("scarf"));
+            QQuickItem *button = app.byAccessibleName(form->submitLabel());
+            QVERIFY(button);
+            QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            QTest::keyClick(app.window, Qt::Key_Return, Qt::ControlModifier);
+        }
+        QVERIFY(waitFor([&] { return app.env.server.countTo(path) == 1; }));
+        const QByteArray body = app.env.server.requestsTo(path).constFirst().body;
+        QVERIFY2(body.contains(typed.toUtf8()), body.constData());
+        if (customPair)
+            QVERIFY2(body.contains("\"dataValue\":\"scarf\""), body.constData());
+        QVERIFY(waitFor([&] { return !sending(); }));
     }
 
     // Esc closes the dialog on top, then the page, and never the home screen.
