@@ -133,7 +133,7 @@ Page {
                         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                         spacing: 2
 
-                        Text {
+                        ReadableText {
                             Layout.rightMargin: 4
                             text: "每天重复"
                             font.pixelSize: Theme.sp(12)
@@ -185,7 +185,7 @@ Page {
                     Layout.topMargin: 4
                     Repeater {
                         model: screenState.weekdayLabels
-                        delegate: Text {
+                        delegate: ReadableText {
                             required property string modelData
                             width: (page.width - 16) / 7
                             height: 30
@@ -365,7 +365,8 @@ Page {
             Layout.rightMargin: 16
             Layout.topMargin: 14
             Layout.bottomMargin: 8
-            Text {
+            ReadableText {
+                heading: true
                 Layout.fillWidth: true
                 text: screenState.dayTitle
                 font.pixelSize: Theme.sp(18)
@@ -373,7 +374,7 @@ Page {
                 color: "#1A1A2E"
                 elide: Text.ElideRight
             }
-            Text {
+            ReadableText {
                 text: screenState.eventCountText
                 font.pixelSize: Theme.sp(14)
                 color: "#666666"
@@ -405,6 +406,7 @@ Page {
                     required property color categoryColor
                     required property color categoryLightColor
                     required property string accessibleName
+                    required property string accessibleDescription
 
                     width: ListView.view.width
                     implicitHeight: card.implicitHeight
@@ -420,6 +422,7 @@ Page {
                         categoryColor: row.categoryColor
                         categoryLightColor: row.categoryLightColor
                         accessibleName: row.accessibleName
+                        accessibleDescription: row.accessibleDescription
                         onOpened: screenState.openEvent(row.index)
                     }
                 }
@@ -436,7 +439,7 @@ Page {
                     size: 52
                     color: "#CCCCCC"
                 }
-                Text {
+                ReadableText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "这一天没有事件"
                     font.pixelSize: Theme.sp(15)
@@ -449,6 +452,7 @@ Page {
     // Year sheet: a wheel of the years 1900 to 2100.
     CalendarSheet {
         id: yearSheet
+        objectName: "yearSheet"
         property int pendingIndex: 0
         height: 380
 
@@ -477,7 +481,8 @@ Page {
                     contentItem: Text { text: "取消"; font.pixelSize: Theme.sp(16); color: "#999999" }
                     onClicked: yearSheet.close()
                 }
-                Text {
+                ReadableText {
+                    heading: true
                     Layout.fillWidth: true
                     text: "选择年份"
                     font.pixelSize: Theme.sp(17)
@@ -561,6 +566,7 @@ Page {
     // Month sheet: twelve cells, four to a row.
     CalendarSheet {
         id: monthSheet
+        objectName: "monthSheet"
         height: monthColumn.implicitHeight
 
         ColumnLayout {
@@ -575,7 +581,8 @@ Page {
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
                 Item { implicitWidth: closeButton.implicitWidth }
-                Text {
+                ReadableText {
+                    heading: true
                     Layout.fillWidth: true
                     text: "选择月份"
                     font.pixelSize: Theme.sp(17)

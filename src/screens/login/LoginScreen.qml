@@ -95,7 +95,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 20
                 spacing: 0
-                Text { text: "还没有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
+                ReadableText { text: "还没有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
                 TextLinkButton {
                     text: "立即注册"
                     font.bold: true

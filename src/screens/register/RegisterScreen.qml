@@ -136,7 +136,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 20
                 spacing: 0
-                Text { text: "已有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
+                ReadableText { text: "已有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
                 TextLinkButton {
                     text: "立即登录"
                     font.bold: true
