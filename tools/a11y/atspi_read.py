@@ -1,0 +1,190 @@
+"""A screen reader's pass over the main screens, through AT-SPI only.
+
+Signs the demo account in, then opens the event list, an event's detail with
+its reminder history, the calendar, an article, the profile, the membership
+page, the SMS history, a recharge through the QR dialog to its result page and
+the recharge history, pressing only what a screen reader presses. For each it
+prints what a screen reader reads, in tree order (role, name, description),
+and it prints every alert the app raises on the way (the announcements).
+Run by tools/a11y/atspi-check.sh with "read"; the development service pays
+QR orders by itself there (--auto-pay).
+"""
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+import atspi_signin as base
+
+heard = []
+
+
+def on_event(event):
+    source = event.source
+    try:
+        role = source.getRole()
+    except Exception:  # the object went away already
+        return
+    if role == pyatspi.ROLE_ALERT and event.type.startswith("object:state-changed:showing") and event.detail1 == 1:
+        heard.append(source.name)
+        print("  [heard] %s" % source.name)
+
+
+def pump(seconds):
+    """Lets the app work and the queued AT-SPI events arrive."""
+    end = time.time() + seconds
+    context = GLib.MainContext.default()
+    while time.time() < end:
+        while context.iteration(False):
+            pass
+        time.sleep(0.05)
+
+
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def nodes(window):
+    for node, depth in base.walk(window):
+        if node is not None and showing(node):
+            yield node, depth
+
+
+def find(window, test, timeout=15.0, what=""):
+    end = time.time() + timeout
+    while time.time() < end:
+        for node, _ in nodes(window):
+            try:
+                if test(node):
+                    return node
+            except Exception:
+                pass
+        pump(0.3)
+    raise LookupError("not on screen: %s" % what)
+
+
+def named(role, name=None, prefix=None, contains=None):
+    def test(node):
+        if node.getRole() != role:
+            return False
+        if name is not None:
+            return node.name == name
+        if prefix is not None:
+            return node.name.startswith(prefix)
+        return contains in node.name or contains in (node.description or "")
+    return test
+
+
+def press(node):
+    base.act(node, "press", "toggle")
+    pump(0.8)
+
+
+def read(window, title):
+    """Prints what a screen reader reads of the screen now: every showing
+    item with something to say, in the order of the tree."""
+    print("=== %s" % title)
+    for node, depth in nodes(window):
+        role = node.getRole()
+        if role in (pyatspi.ROLE_FRAME,) or not (node.name or node.description):
+            continue
+        extra = " — %s" % node.description if node.description else ""
+        print("%s%s: %s%s" % ("  " * min(depth, 6), node.getRoleName(), node.name, extra))
+
+
+def back(window):
+    press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, name="返回"), what="返回"))
+
+
+def step(name, action):
+    try:
+        action()
+    except Exception as error:  # one screen failing does not hide the others
+        print("!!! %s: %s" % (name, error))
+        return False
+    return True
+
+
+def main():
+    app = base.app_root()
+    window = base.find(app, pyatspi.ROLE_FRAME, "Vantelo")
+    pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing")
+    pump(1.0)
+    base.sign_in(window)
+    pump(1.5)
+    failures = 0
+
+    def event_list():
+        find(window, named(pyatspi.ROLE_LIST_ITEM, name="妈妈的生日"), what="the list's cards")
+        read(window, "事件列表")
+
+    def detail():
+        press(find(window, named(pyatspi.ROLE_LIST_ITEM, name="妈妈的生日"), what="card 妈妈的生日"))
+        find(window, named(pyatspi.ROLE_LIST_ITEM, contains="短信已送达"), what="a reminder record")
+        read(window, "事件详情")
+        # A copy says so: the snack-bar is an alert.
+        press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, prefix="按天计时"), what="按天计时"))
+        pump(1.0)
+        back(window)
+
+    def calendar():
+        press(find(window, named(pyatspi.ROLE_PAGE_TAB, name="日历"), what="tab 日历"))
+        find(window, named(pyatspi.ROLE_HEADING, contains="的事件"), what="the day's heading")
+        pump(1.0)
+        read(window, "日历")
+
+    def article():
+        press(find(window, named(pyatspi.ROLE_PAGE_TAB, name="教程"), what="tab 教程"))
+        press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, prefix="打开文章："), what="an article"))
+        find(window, lambda n: n.getRole() == pyatspi.ROLE_PARAGRAPH, what="the article's paragraphs")
+        read(window, "文章")
+        back(window)
+
+    def profile():
+        press(find(window, named(pyatspi.ROLE_PAGE_TAB, name="我的"), what="tab 我的"))
+        find(window, named(pyatspi.ROLE_LABEL, prefix="短信剩余条数"), what="the balances")
+        read(window, "我的")
+
+    def membership():
+        press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, name="会员续期"), what="会员续期"))
+        find(window, named(pyatspi.ROLE_RADIO_BUTTON, prefix="选择"), what="the plans")
+        read(window, "VIP会员续期")
+        back(window)
+
+    def sms_records():
+        press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, name="短信记录"), what="短信记录"))
+        find(window, named(pyatspi.ROLE_LIST_ITEM, contains="妈妈的生日"), what="a usage record")
+        read(window, "短信记录")
+        back(window)
+
+    def recharge():
+        press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, name="充值短信条数"), what="充值短信条数"))
+        find(window, named(pyatspi.ROLE_RADIO_BUTTON, prefix="选择"), what="the packs")
+        read(window, "余额充值")
+        press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, name="立即充值"), what="立即充值"))
+        find(window, named(pyatspi.ROLE_LABEL, prefix="等待支付结果"), what="the QR code's wait")
+        read(window, "支付宝扫码支付")
+        # The development service pays the order by itself after a few seconds.
+        find(window, named(pyatspi.ROLE_HEADING, name="支付成功"), timeout=30.0, what="the result page")
+        pump(1.0)
+        read(window, "支付结果")
+        press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, name="查看充值记录"), what="查看充值记录"))
+        find(window, named(pyatspi.ROLE_LIST_ITEM, contains="短信充值"), what="a recharge record")
+        read(window, "充值记录")
+        back(window)
+
+    for name, action in (("list", event_list), ("detail", detail), ("calendar", calendar), ("article", article),
+                         ("profile", profile), ("membership", membership), ("sms records", sms_records),
+                         ("recharge", recharge)):
+        if not step(name, action):
+            failures += 1
+    print("=== heard on the way: %s" % (" | ".join(heard) if heard else "nothing"))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
