@@ -34,6 +34,7 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
@@ -220,14 +221,19 @@ void typeText(QWindow *window, const QString &text)
         QTest::keyClick(window, c.toLatin1());
 }
 
-// What a screen reader says of an item: its name, description and value,
-// without white space (line breaks and spacing differ between the two).
+// Text as a listener compares it: without white space (line breaks and
+// spacing differ between a drawing and its reading) and without case.
+QString heardForm(QString text)
+{
+    text.removeIf([](QChar c) { return c.isSpace() || c == QChar::ObjectReplacementCharacter; });
+    return text.toCaseFolded();
+}
+
+// What a screen reader says of an item: its name, description and value.
 QString spoken(QAccessibleInterface *iface)
 {
-    QString all = iface->text(QAccessible::Name) + QLatin1Char('\n') + iface->text(QAccessible::Description)
-        + QLatin1Char('\n') + iface->text(QAccessible::Value);
-    all.removeIf([](QChar c) { return c.isSpace(); });
-    return all;
+    return heardForm(iface->text(QAccessible::Name) + QLatin1Char('\n') + iface->text(QAccessible::Description) + QLatin1Char('\n')
+                     + iface->text(QAccessible::Value));
 }
 
 // The text an item draws, as plain text.
@@ -267,8 +273,7 @@ QStringList unreachableTexts(QQuickWindow *window)
             return;
         if (isA(item, "QQuickText") && qmlTypeName(item) != QLatin1String("Icon") && seen(item)
             && !insideCompositeControl(item)) {
-            QString text = shownText(item);
-            text.removeIf([](QChar c) { return c.isSpace(); });
+            const QString text = heardForm(shownText(item));
             const bool readable = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
             bool reached = !readable;
             for (QQuickItem *i = item; i && !reached; i = i->parentItem()) {
@@ -277,6 +282,26 @@ QStringList unreachableTexts(QQuickWindow *window)
             }
             if (!reached)
                 out << pathOf(item, root) + QStringLiteral(": \"") + shownText(item) + QStringLiteral("\" is read by no item");
+        }
+        // An article's body is drawn from its document, not by Text items:
+        // each block must be read by an item beside the drawing.
+        auto *document = isA(item, "ArticleText") ? qobject_cast<QTextDocument *>(item->property("document").value<QObject *>()) : nullptr;
+        if (document && seen(item)) {
+            QStringList said;
+            for (QObject *o : std::as_const(reachable)) {
+                auto *other = qobject_cast<QQuickItem *>(o);
+                for (QQuickItem *i = other; i; i = i->parentItem()) {
+                    if (i == item->parentItem()) {
+                        said << spoken(QAccessible::queryAccessibleInterface(other));
+                        break;
+                    }
+                }
+            }
+            for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+                const QString text = heardForm(b.text());
+                if (!text.isEmpty() && std::none_of(said.cbegin(), said.cend(), [&](const QString &s) { return s.contains(text); }))
+                    out << pathOf(item, root) + QStringLiteral(": the body's \"") + b.text() + QStringLiteral("\" is read by no item");
+            }
         }
         for (QQuickItem *child : item->childItems())
             walk(child);
