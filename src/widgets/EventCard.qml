@@ -36,6 +36,9 @@ Rectangle {
     Accessible.name: card.title
     Accessible.description: card.readingText
     Accessible.onPressAction: card.opened()
+    // The list's keyboard position is the screen reader's focus too.
+    Accessible.focusable: true
+    Accessible.focused: card.keyboardFocus
 
     MouseArea {
         anchors.fill: parent
