@@ -275,7 +275,12 @@ QStringList unreachableTexts(QQuickWindow *window)
             && !insideCompositeControl(item)) {
             const QString text = heardForm(shownText(item));
             const bool readable = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-            bool reached = !readable;
+            // A Label is static text named by its text over AT-SPI (Qt 6.4 fills
+            // that in while a screen reader is connected, which the offscreen
+            // platform of the tests never is).
+            const bool label = isA(item, "QQuickLabel")
+                && !QQmlProperty(item, QStringLiteral("Accessible.ignored"), qmlContext(item)).read().toBool();
+            bool reached = !readable || label;
             for (QQuickItem *i = item; i && !reached; i = i->parentItem()) {
                 if (reachable.contains(i))
                     reached = spoken(QAccessible::queryAccessibleInterface(i)).contains(text);

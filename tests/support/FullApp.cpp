@@ -156,7 +156,11 @@ QStringList FullApp::pagesShowing() const
     QStringList names;
     auto nameOf = [](QQuickItem *page) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(page);
-        return iface ? iface->text(QAccessible::Name) : QString();
+        const QString name = iface ? iface->text(QAccessible::Name) : QString();
+        // Qt 6.4 names a Page by its title only while a screen reader is
+        // connected (over AT-SPI it is a "page tab" with that name); the
+        // offscreen platform of the tests never has one.
+        return name.isEmpty() && !QAccessible::isActive() ? page->property("title").toString() : name;
     };
     names << nameOf(top);
     // Tab pages inside the top page (the home screen's Loader).
