@@ -221,11 +221,11 @@ void typeText(QWindow *window, const QString &text)
         QTest::keyClick(window, c.toLatin1());
 }
 
-// Text as a listener compares it: without white space (line breaks and
-// spacing differ between a drawing and its reading) and without case.
+// Text as a listener hears it: without white space (line breaks and spacing
+// differ between a drawing and its reading), punctuation or case.
 QString heardForm(QString text)
 {
-    text.removeIf([](QChar c) { return c.isSpace() || c == QChar::ObjectReplacementCharacter; });
+    text.removeIf([](QChar c) { return c.isSpace() || c.isPunct() || c == QChar::ObjectReplacementCharacter; });
     return text.toCaseFolded();
 }
 
@@ -666,7 +666,7 @@ private slots:
                            "立即注册新账号", "忘记密码，重置密码"};
         QTest::newRow("registration") << "/register" << "注册"
             << QStringList{"请输入手机号", "请输入验证码", "发送验证码", "请输入密码", "请再次输入密码", "同意用户协议和隐私政策",
-                           "查看用户协议", "查看隐私政策", "注 册", "返回登录页面"};
+                           "查看用户协议", "查看隐私政策", "注 册", "立即登录，返回登录页面"};
         QTest::newRow("password reset") << "ForgotPassword" << "重置密码"
             << QStringList{"请输入手机号", "请输入验证码", "发送验证码", "请输入新密码", "请再次输入新密码", "重置密码", "返回登录"};
     }

@@ -185,10 +185,13 @@ bool FullApp::open(const QString &route, const QVariantMap &props, const QString
 
 QObject *FullApp::popupShowing(const QString &name) const
 {
-    return findInItems(root(), [&](QObject *o) {
-        return inheritsClass(o, "QQuickPopup") && (qmlTypeName(o) == name || o->objectName() == name)
-            && o->property("opened").toBool();
-    });
+    auto isIt = [&](QObject *o) {
+        return o && inheritsClass(o, "QQuickPopup") && (qmlTypeName(o) == name || o->objectName() == name) && o->property("opened").toBool();
+    };
+    // A popup made at run time hangs off its maker, not the item tree; its
+    // drawn item (in the overlay) belongs to it.
+    QObject *found = findInItems(root(), [&](QObject *o) { return isIt(o) || (inheritsClass(o, "QQuickPopupItem") && isIt(o->parent())); });
+    return found && !isIt(found) ? found->parent() : found;
 }
 
 bool inheritsClass(const QObject *o, const char *className)

@@ -36,8 +36,6 @@ ColumnLayout {
         selectByMouse: true
         Accessible.role: Accessible.EditableText
         Accessible.name: root.accessibleName
-        // The message under the field, for a screen reader that is on the field.
-        Accessible.description: root.errorText
         EnterKey.type: Qt.EnterKeyNext
         Keys.onReturnPressed: event => FormKeys.next(field, event)
         Keys.onEnterPressed: event => FormKeys.next(field, event)

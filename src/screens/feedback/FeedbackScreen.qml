@@ -153,10 +153,13 @@ Page {
                         font: contentField.font
                         wrapMode: Text.Wrap
                     }
+                    // A screen reader hears the hint as the field's description,
+                    // which Qt 6.4 takes from placeholderText (drawn by the
+                    // background above instead, so that it wraps).
+                    placeholderText: contentField.hint
+                    placeholderTextColor: "transparent"
                     Accessible.role: Accessible.EditableText
-                    Accessible.name: "反馈内容"
-                    // The hint, and the red star's meaning.
-                    Accessible.description: "必填。" + contentField.hint
+                    Accessible.name: "反馈内容（必填）" // the red star's meaning too
                     onTextChanged: {
                         if (text === screenState.content)
                             return
@@ -208,7 +211,6 @@ Page {
                 inputMethodHints: Qt.ImhPreferNumbers | Qt.ImhNoAutoUppercase
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "联系方式（选填）"
-                Accessible.description: contactField.placeholderText
                 onTextChanged: screenState.contact = text
                 // Enter moves on to the button, as a phone keyboard's "next" does.
                 Keys.onReturnPressed: event => FormKeys.next(contactField, event)

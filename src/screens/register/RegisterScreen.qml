@@ -141,7 +141,7 @@ Page {
                     text: "立即登录"
                     font.bold: true
                     tint: "#2575FC"
-                    Accessible.name: "返回登录页面"
+                    Accessible.name: "立即登录，返回登录页面"
                     onClicked: screenState.openLogin()
                 }
             }
