@@ -781,7 +781,7 @@ private slots:
         QVERIFY(app.activate());
         QVERIFY(app.open(route, props, page));
         EventFormState *form = findObject<EventFormState>(app.root());
-        const bool customPair = field == QLatin1String("信息名");
+        const bool customPair = field == QStringLiteral("信息名");
         if (customPair) {
             form->setTitle(QStringLiteral("考试"));
             form->addCustomField();
@@ -802,8 +802,9 @@ private slots:
             return iface ? iface->text(QAccessible::Name) : QString();
         };
 
+        // The field itself, not its label of the same name.
         QQuickItem *input = nullptr;
-        QVERIFY2(waitFor([&] { return (input = app.byAccessibleName(field)) != nullptr; }), qPrintable(field));
+        QVERIFY2(waitFor([&] { return (input = app.byAccessibleName(QAccessible::EditableText, field)) != nullptr; }), qPrintable(field));
         input->forceActiveFocus();
         QCOMPARE(focusedName(), field);
         typeText(app.window, typed);
@@ -818,7 +819,7 @@ private slots:
             QVERIFY(!sending());
             QVERIFY(app.byAccessibleName(QStringLiteral("请输入信息值")));
             typeText(app.window, QStringLiteral("scarf"));
-            QQuickItem *button = app.byAccessibleName(form->submitLabel());
+            QQuickItem *button = app.byAccessibleName(QAccessible::Button, form->submitLabel());
             QVERIFY(button);
             QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         } else {

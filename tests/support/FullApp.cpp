@@ -145,6 +145,17 @@ QQuickItem *FullApp::byAccessibleName(const QString &name) const
     }));
 }
 
+QQuickItem *FullApp::byAccessibleName(QAccessible::Role role, const QString &name) const
+{
+    return qobject_cast<QQuickItem *>(findInItems(root(), [&](QObject *o) {
+        auto *item = qobject_cast<QQuickItem *>(o);
+        if (!item || !item->isVisible())
+            return false;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+        return iface && iface->role() == role && iface->text(QAccessible::Name) == name;
+    }));
+}
+
 QStringList FullApp::pagesShowing() const
 {
     QObject *stack = findInItems(root(), [](QObject *o) { return inheritsClass(o, "QQuickStackView"); });

@@ -3,6 +3,7 @@
 #include "AlipayService.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -48,6 +49,8 @@ public:
     // The first visible item with the object name, or with the accessible name.
     QQuickItem *byName(const QString &objectName) const;
     QQuickItem *byAccessibleName(const QString &name) const;
+    // The same, of a role (a field, not its label of the same name).
+    QQuickItem *byAccessibleName(QAccessible::Role role, const QString &name) const;
 
     // The names a screen reader gives the pages on screen, once the stack has
     // settled: the top page, and the tab page inside it on the home screen.
