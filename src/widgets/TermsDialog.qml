@@ -102,6 +102,10 @@ Popup {
                 color: "#808080"
             }
             Flickable {
+                id: scrollView
+                Accessible.role: Accessible.Pane
+                Accessible.onScrollDownAction: ScrollSteps.down(scrollView)
+                Accessible.onScrollUpAction: ScrollSteps.up(scrollView)
                 anchors.fill: parent
                 visible: terms.status === TermsDialogState.Loaded
                 contentHeight: body.implicitHeight + 32

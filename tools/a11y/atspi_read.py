@@ -13,7 +13,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 import atspi_signin as base
 
@@ -42,6 +42,8 @@ def pump(seconds):
 
 
 def showing(node):
+    # Qt 6.4 marks what is scrolled out of the window invisible: a screen
+    # reader reaches it once the view is scrolled (its "Scroll Down" action).
     try:
         return node.getState().contains(pyatspi.STATE_SHOWING)
     except Exception:
@@ -84,33 +86,70 @@ def press(node):
     pump(0.8)
 
 
-def read(window, title):
-    """Prints what a screen reader reads of the screen now: every showing
-    item with something to say, in the order of the tree."""
-    print("=== %s" % title)
-    for node, depth in nodes(window):
-        role = node.getRole()
-        if role in (pyatspi.ROLE_FRAME,) or not (node.name or node.description):
+def scroll(window, direction):
+    """Scrolls the views on screen one step as a screen reader does
+    ("scroll down" or "scroll up"); whether there was one to scroll."""
+    moved = False
+    for node, _ in nodes(window):
+        try:
+            action = node.queryAction()
+        except NotImplementedError:
             continue
-        extra = " — %s" % node.description if node.description else ""
-        print("%s%s: %s%s" % ("  " * min(depth, 6), node.getRoleName(), node.name, extra))
+        for i in range(action.nActions):
+            if action.getName(i).lower() == direction:
+                action.doAction(i)
+                moved = True
+    pump(0.5)
+    return moved
+
+
+def read(window, title):
+    """Prints what a screen reader reads of the screen: every item on screen
+    with something to say, in the order of the tree; then scrolls on with
+    the views' own scroll action and reads what came into view, until
+    nothing new appears."""
+    print("=== %s" % title)
+    said = set()
+    for _ in range(12):
+        fresh = 0
+        for node, depth in nodes(window):
+            if node.getRole() == pyatspi.ROLE_FRAME or not (node.name or node.description):
+                continue
+            line = "%s: %s%s" % (node.getRoleName(), node.name, " — %s" % node.description if node.description else "")
+            if line in said:
+                continue
+            said.add(line)
+            fresh += 1
+            print("%s%s" % ("  " * min(depth, 6), line))
+        if not fresh or not scroll(window, "scroll down"):
+            break
+    for _ in range(12):  # back to the top, where the next step starts
+        scroll(window, "scroll up")
+    return said
 
 
 def back(window):
     press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, name="返回"), what="返回"))
 
 
-def step(name, action):
+def step(window, name, action):
     try:
         action()
     except Exception as error:  # one screen failing does not hide the others
         print("!!! %s: %s" % (name, error))
+        for _ in range(2):  # back to the home screen for the next one
+            try:
+                back(window)
+            except Exception:
+                break
         return False
     return True
 
 
 def main():
     app = base.app_root()
+    # Ask the app each time: pages come and go under the same objects.
+    app.set_cache_mask(Atspi.Cache.NONE)
     window = base.find(app, pyatspi.ROLE_FRAME, "Vantelo")
     pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing")
     pump(1.0)
@@ -124,8 +163,10 @@ def main():
 
     def detail():
         press(find(window, named(pyatspi.ROLE_LIST_ITEM, name="妈妈的生日"), what="card 妈妈的生日"))
-        find(window, named(pyatspi.ROLE_LIST_ITEM, contains="短信已送达"), what="a reminder record")
-        read(window, "事件详情")
+        find(window, named(pyatspi.ROLE_PAGE_TAB, name="事件详情"), what="the detail page")
+        pump(1.5)
+        if not any("短信已送达" in line for line in read(window, "事件详情")):
+            raise LookupError("the history's record was not read")
         # A copy says so: the snack-bar is an alert.
         press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, prefix="按天计时"), what="按天计时"))
         pump(1.0)
@@ -180,7 +221,7 @@ def main():
     for name, action in (("list", event_list), ("detail", detail), ("calendar", calendar), ("article", article),
                          ("profile", profile), ("membership", membership), ("sms records", sms_records),
                          ("recharge", recharge)):
-        if not step(name, action):
+        if not step(window, name, action):
             failures += 1
     print("=== heard on the way: %s" % (" | ".join(heard) if heard else "nothing"))
     sys.exit(1 if failures else 0)

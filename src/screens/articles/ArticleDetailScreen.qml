@@ -113,6 +113,9 @@ Page {
 
     Flickable {
         id: flick
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(flick)
+        Accessible.onScrollUpAction: ScrollSteps.up(flick)
         anchors.fill: parent
         visible: !screenState.loading && screenState.errorText === "" && screenState.hasContent && !!screenState.document
         clip: true

@@ -95,6 +95,8 @@ Page {
 
     ListView {
         id: list
+        Accessible.onScrollDownAction: ScrollSteps.down(list)
+        Accessible.onScrollUpAction: ScrollSteps.up(list)
         anchors.fill: parent
         visible: !screenState.loading && screenState.errorText === "" && !screenState.empty
         clip: true

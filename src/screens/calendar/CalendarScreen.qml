@@ -388,6 +388,9 @@ Page {
 
             ListView {
                 id: dayList
+                Accessible.role: Accessible.Pane
+                Accessible.onScrollDownAction: ScrollSteps.down(dayList)
+                Accessible.onScrollUpAction: ScrollSteps.up(dayList)
                 anchors.fill: parent
                 clip: true
                 spacing: 12

@@ -44,6 +44,9 @@ Page {
 
     Flickable {
         id: scroller
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(scroller)
+        Accessible.onScrollUpAction: ScrollSteps.up(scroller)
         objectName: "detailScroller"
         clip: true
         anchors.fill: parent

@@ -76,6 +76,9 @@ Page {
 
     Flickable {
         id: flick
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(flick)
+        Accessible.onScrollUpAction: ScrollSteps.up(flick)
         objectName: "eventFormFlickable"
         anchors.fill: parent
         contentWidth: width

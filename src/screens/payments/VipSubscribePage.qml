@@ -40,6 +40,10 @@ Page {
     }
 
     Flickable {
+        id: scrollView
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(scrollView)
+        Accessible.onScrollUpAction: ScrollSteps.up(scrollView)
         anchors.fill: parent
         contentHeight: content.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds

@@ -157,6 +157,8 @@ Page {
                 }
                 ListView {
                     id: list
+                    Accessible.onScrollDownAction: ScrollSteps.down(list)
+                    Accessible.onScrollUpAction: ScrollSteps.up(list)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true

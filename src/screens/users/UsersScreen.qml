@@ -75,6 +75,9 @@ Page {
     }
 
     ListView {
+        id: scrollView
+        Accessible.onScrollDownAction: ScrollSteps.down(scrollView)
+        Accessible.onScrollUpAction: ScrollSteps.up(scrollView)
         anchors.fill: parent
         visible: !screenState.loading && screenState.errorText === "" && screenState.count > 0
         topMargin: 16
