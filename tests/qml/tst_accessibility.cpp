@@ -148,16 +148,23 @@ bool insideCompositeControl(QQuickItem *item)
     return false;
 }
 
+// What a screen reader reaches in the window now.
+QSet<QObject *> reachableObjects(QQuickWindow *window)
+{
+    // A screen reader turned on now: the controls on screen fill in their
+    // roles and states as they do when one connects.
+    QAccessible::setActive(true);
+    QSet<QObject *> reachable;
+    collect(QAccessible::queryAccessibleInterface(window), reachable);
+    return reachable;
+}
+
 // The visible, enabled controls under root that take a tap or keys but have
 // no name in the accessibility tree (or no role a screen reader acts on),
 // each as its path of item types.
 QStringList unnamedControls(QQuickWindow *window)
 {
-    // A screen reader turned on now: the controls on screen fill in their
-    // roles, names and states as they do when one connects.
-    QAccessible::setActive(true);
-    QSet<QObject *> reachable;
-    collect(QAccessible::queryAccessibleInterface(window), reachable);
+    const QSet<QObject *> reachable = reachableObjects(window);
     QStringList out;
     QQuickItem *root = window->contentItem();
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
@@ -263,9 +270,7 @@ bool seen(QQuickItem *item)
 // names of the icon font) and the neighbours on a wheel are decoration.
 QStringList unreachableTexts(QQuickWindow *window)
 {
-    QAccessible::setActive(true);
-    QSet<QObject *> reachable;
-    collect(QAccessible::queryAccessibleInterface(window), reachable);
+    const QSet<QObject *> reachable = reachableObjects(window);
     QStringList out;
     QQuickItem *root = window->contentItem();
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {

@@ -86,6 +86,14 @@ const char *kLunarEvent = R"({"id":7,"title":"妈妈的生日","description":"",
     "customDataList":[{"dataKey":"礼物","dataValue":"围巾","dataOrder":0,"dataType":"text"},{"dataKey":"地点","dataValue":"","dataOrder":1}]})";
 using PickerActions = std::function<void(DatePickerState &)>;
 
+// The edit form of the stored lunar event, or a new add form.
+std::unique_ptr<EventFormState> makeForm(bool edit)
+{
+    if (edit)
+        return std::make_unique<EditEventScreenState>(parsed(kLunarEvent));
+    return std::make_unique<AddEventScreenState>();
+}
+
 // Pushes a route and stores the value it closes with; safe to outlive the test's locals.
 QCoro::Task<> closeResultOf(Navigator &navigator, QString route, std::shared_ptr<QVariant> out)
 {
@@ -600,11 +608,7 @@ private slots:
 
         auto result = std::make_shared<QVariant>(QStringLiteral("open"));
         closeResultOf(env.navigator, edit ? QStringLiteral("EditEvent") : QStringLiteral("AddEvent"), result);
-        std::unique_ptr<EventFormState> form;
-        if (edit)
-            form = std::make_unique<EditEventScreenState>(parsed(kLunarEvent));
-        else
-            form = std::make_unique<AddEventScreenState>();
+        std::unique_ptr<EventFormState> form = makeForm(edit);
         form->setTitle(QStringLiteral("😀 标题"));
         // Whole pairs only: a half-typed one stops the save (halfTypedPairsStopTheSave).
         form->addCustomField();
@@ -678,11 +682,7 @@ private slots:
         fx.env.server.on(kPost, kCreate, [](const RecordedRequest &) { return ScriptedReply::text(200, kLunarEvent, "application/json"); });
         fx.env.server.on(kPut, QStringLiteral("/api/event/update/7"),
                          [](const RecordedRequest &) { return ScriptedReply::text(200, kLunarEvent, "application/json"); });
-        std::unique_ptr<EventFormState> form;
-        if (edit)
-            form = std::make_unique<EditEventScreenState>(parsed(kLunarEvent));
-        else
-            form = std::make_unique<AddEventScreenState>();
+        std::unique_ptr<EventFormState> form = makeForm(edit);
         form->setTitle(QStringLiteral("t"));
         // The card under test: the stored "地点" pair (id 2) of the edit form, a new one in the add form.
         const qint64 id = edit ? 2 : 1;
@@ -738,11 +738,7 @@ private slots:
         QSignalSpy snack(&SnackBarCenter::instance(), &SnackBarCenter::requested);
         fx.env.navigator.open(QStringLiteral("/"));
         {
-            std::unique_ptr<EventFormState> form;
-            if (edit)
-                form = std::make_unique<EditEventScreenState>(parsed(kLunarEvent));
-            else
-                form = std::make_unique<AddEventScreenState>();
+            std::unique_ptr<EventFormState> form = makeForm(edit);
             form->setTitle(QStringLiteral("t"));
             if (edit)
                 form->updateCustomField(2, QStringLiteral("value"), QStringLiteral("老家")); // the stored pair without a value

@@ -172,11 +172,17 @@ def main():
         pump(1.0)
         back(window)
 
-    def calendar():
-        press(find(window, named(pyatspi.ROLE_PAGE_TAB, name="日历"), what="tab 日历"))
-        find(window, named(pyatspi.ROLE_HEADING, contains="的事件"), what="the day's heading")
+    def open_and_read(role, name, ready, title, leave=True):
+        """Presses a tab or button, waits for what shows the screen is there, reads it."""
+        press(find(window, named(role, name=name), what=name))
+        find(window, ready, what=title)
         pump(1.0)
-        read(window, "日历")
+        read(window, title)
+        if leave:
+            back(window)
+
+    def calendar():
+        open_and_read(pyatspi.ROLE_PAGE_TAB, "日历", named(pyatspi.ROLE_HEADING, contains="的事件"), "日历", leave=False)
 
     def article():
         press(find(window, named(pyatspi.ROLE_PAGE_TAB, name="教程"), what="tab 教程"))
@@ -186,21 +192,13 @@ def main():
         back(window)
 
     def profile():
-        press(find(window, named(pyatspi.ROLE_PAGE_TAB, name="我的"), what="tab 我的"))
-        find(window, named(pyatspi.ROLE_LABEL, prefix="短信剩余条数"), what="the balances")
-        read(window, "我的")
+        open_and_read(pyatspi.ROLE_PAGE_TAB, "我的", named(pyatspi.ROLE_LABEL, prefix="短信剩余条数"), "我的", leave=False)
 
     def membership():
-        press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, name="会员续期"), what="会员续期"))
-        find(window, named(pyatspi.ROLE_RADIO_BUTTON, prefix="选择"), what="the plans")
-        read(window, "VIP会员续期")
-        back(window)
+        open_and_read(pyatspi.ROLE_PUSH_BUTTON, "会员续期", named(pyatspi.ROLE_RADIO_BUTTON, prefix="选择"), "VIP会员续期")
 
     def sms_records():
-        press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, name="短信记录"), what="短信记录"))
-        find(window, named(pyatspi.ROLE_LIST_ITEM, contains="妈妈的生日"), what="a usage record")
-        read(window, "短信记录")
-        back(window)
+        open_and_read(pyatspi.ROLE_PUSH_BUTTON, "短信记录", named(pyatspi.ROLE_LIST_ITEM, contains="妈妈的生日"), "短信记录")
 
     def recharge():
         press(find(window, named(pyatspi.ROLE_PUSH_BUTTON, name="充值短信条数"), what="充值短信条数"))
