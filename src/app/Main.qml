@@ -100,10 +100,15 @@ ApplicationWindow {
         anchors.bottom: parent.bottom
     }
 
+    Announcement { id: announcement }
+
     Connections {
         target: SnackBarCenter
         function onRequested(text: string, color: color, durationMs: int, floating: bool, icon: string) {
             snackBar.show(text, color, durationMs, floating, icon)
+        }
+        function onAnnouncementRequested(text: string) {
+            announcement.say(text)
         }
     }
 }

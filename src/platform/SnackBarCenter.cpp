@@ -5,6 +5,11 @@ void SnackBarCenter::show(const QString &text, quint32 argb, int durationMs, boo
     emit requested(text, argb == 0 ? QColor() : QColor::fromRgba(argb), durationMs, floating, icon);
 }
 
+void SnackBarCenter::announce(const QString &text)
+{
+    emit announcementRequested(text);
+}
+
 SnackBarCenter &SnackBarCenter::instance()
 {
     static SnackBarCenter *center = new SnackBarCenter(nullptr);

@@ -6,6 +6,8 @@
 
 // Snack-bar messages at the bottom of the screen. States ask for one; the root
 // view shows it, so a message outlives the screen that closed right after it.
+// Both reach a screen reader as they appear; announce() says a change that a
+// sighted user notices on the screen itself (a countdown's end) without a bar.
 class SnackBarCenter : public QObject
 {
     Q_OBJECT
@@ -22,10 +24,12 @@ public:
     // icon: a Material icon name drawn in white before the text, or empty.
     Q_INVOKABLE void show(const QString &text, quint32 argb = 0, int durationMs = 4000, bool floating = false,
                           const QString &icon = {});
+    Q_INVOKABLE void announce(const QString &text);
 
     static SnackBarCenter &instance();
     static SnackBarCenter *create(QQmlEngine *, QJSEngine *);
 
 signals:
     void requested(const QString &text, const QColor &color, int durationMs, bool floating, const QString &icon);
+    void announcementRequested(const QString &text);
 };

@@ -24,10 +24,13 @@ RowLayout {
         // without a toggled signal.
         onCheckedChanged: if (box.checked !== row.checked) row.toggled(box.checked)
     }
+    // The sentence the box stands for, read whole; its links follow as links.
     Flow {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignVCenter
         spacing: 0
+        Accessible.role: Accessible.StaticText
+        Accessible.name: box.Accessible.name
         Text { text: "同意 "; font.pixelSize: Theme.sp(12); color: "#808080" }
         DocumentLink { title: "用户协议" }
         Text { text: "和"; font.pixelSize: Theme.sp(12); color: "#808080" }

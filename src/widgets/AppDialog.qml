@@ -40,7 +40,8 @@ Popup {
                 size: 24
                 color: dialog.iconColor
             }
-            Text {
+            ReadableText {
+                heading: true
                 Layout.fillWidth: true
                 text: dialog.heading
                 color: "#1A1A2E"

@@ -19,12 +19,21 @@ ColumnLayout {
     property string errorText
     // What a screen reader calls the field; the hint by default.
     property string accessibleName: field.placeholderText
+    // Enter moves on to the next field instead of saying `accepted` (forms
+    // of several fields, sent only by their button).
+    property bool nextOnEnter: false
     signal eyeClicked()
     signal edited(string text)
     // Enter in the field.
     signal accepted()
 
     function clearFocus() { field.focus = false }
+    function enterPressed(event: KeyEvent): void {
+        if (root.nextOnEnter)
+            FormKeys.next(field, event)
+        else
+            event.accepted = false // the field says `accepted`
+    }
 
     spacing: 4
 
@@ -44,6 +53,9 @@ ColumnLayout {
         placeholderTextColor: "#9E9E9E"
         onTextEdited: root.edited(text)
         onAccepted: root.accepted()
+        EnterKey.type: root.nextOnEnter ? Qt.EnterKeyNext : Qt.EnterKeyDefault
+        Keys.onReturnPressed: event => root.enterPressed(event)
+        Keys.onEnterPressed: event => root.enterPressed(event)
         Accessible.role: Accessible.EditableText
         Accessible.name: root.accessibleName
         // Qt 6.4 gives a screen reader no name for a field it marks as a
@@ -83,7 +95,8 @@ ColumnLayout {
             }
         }
     }
-    Text {
+    ReadableText {
+        alert: true
         visible: root.errorText.length > 0
         Layout.leftMargin: 12
         text: root.errorText

@@ -28,7 +28,8 @@ ColumnLayout {
             mipmap: true
         }
     }
-    Text {
+    ReadableText {
+        heading: true
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 20
         text: "Vantelo"
@@ -36,7 +37,7 @@ ColumnLayout {
         font.bold: true
         color: "#333333"
     }
-    Text {
+    ReadableText {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
         text: header.subtitle

@@ -52,6 +52,12 @@ Rectangle {
 
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // The tab holds its label: a screen reader reads the label as the tab's name.
+                Accessible.role: Accessible.PageTab
+                Accessible.name: navItem.modelData.label
+                Accessible.selectable: true
+                Accessible.selected: navItem.selected
+                Accessible.onPressAction: bar.tapped(navItem.index)
 
                 Column {
                     anchors.centerIn: parent
@@ -65,7 +71,6 @@ Rectangle {
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: navItem.modelData.label
-                        Accessible.ignored: true // the tab below says it
                         font.pixelSize: Theme.sp(12)
                         color: navItem.tint
                     }
@@ -83,11 +88,6 @@ Rectangle {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    Accessible.role: Accessible.PageTab
-                    Accessible.name: navItem.modelData.label
-                    Accessible.selectable: true
-                    Accessible.selected: navItem.selected
-                    Accessible.onPressAction: bar.tapped(navItem.index)
                     onClicked: bar.tapped(navItem.index)
                 }
             }

@@ -43,13 +43,14 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            ReadableText {
+                heading: true
                 text: "Vantelo"
                 font.pixelSize: Theme.sp(22)
                 font.bold: true
                 color: "#1A1A2E"
             }
-            Text {
+            ReadableText {
                 Layout.fillWidth: true
                 text: "不错过任何一个重要的日子 ✨"
                 font.pixelSize: Theme.sp(13)

@@ -74,7 +74,7 @@ Item {
         }
     }
 
-    Text {
+    ReadableText {
         id: label
         anchors.top: ringHolder.bottom
         anchors.topMargin: 20

@@ -22,7 +22,8 @@ Rectangle {
         anchors.margins: 12
         spacing: 8
         Icon { name: "error_outline"; size: 20; color: "#D32F2F"; Layout.alignment: Qt.AlignTop }
-        Text {
+        ReadableText {
+            alert: true
             Layout.fillWidth: true
             text: banner.message
             color: "#D32F2F"

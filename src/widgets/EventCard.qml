@@ -3,10 +3,14 @@ import QtQuick.Layouts
 import Vantelo
 
 // One event of the list: title, date and repeat, description, days and tag.
+// A screen reader meets it as one item, the title and then everything else
+// it shows (readingText); pressing it opens the event, and its edit and
+// delete buttons stay buttons of their own.
 Rectangle {
     id: card
 
     property string title
+    property string readingText
     property string dateText
     property string repeatText
     property string description
@@ -28,12 +32,16 @@ Rectangle {
     clip: true
     border.width: keyboardFocus ? 2 : 0
     border.color: "#2575FC"
+    Accessible.role: Accessible.ListItem
+    Accessible.name: card.title
+    Accessible.description: card.readingText
+    Accessible.onPressAction: card.opened()
+    // The list's keyboard position is the screen reader's focus too.
+    Accessible.focusable: true
+    Accessible.focused: card.keyboardFocus
 
     MouseArea {
         anchors.fill: parent
-        Accessible.role: Accessible.Button
-        Accessible.name: "查看事件详情：" + card.title
-        Accessible.onPressAction: card.opened()
         onClicked: card.opened()
     }
 

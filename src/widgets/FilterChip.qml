@@ -18,6 +18,12 @@ Rectangle {
     color: selected ? chipColor : "white"
     border.width: keyboardFocus ? 2 : selected ? 0 : 1
     border.color: keyboardFocus ? "#1A1A2E" : "#E5E7EB"
+    // The chip holds its label: a screen reader reads it in the chip's name.
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: "按分类筛选：" + chip.label
+    Accessible.checkable: true
+    Accessible.checked: chip.selected
+    Accessible.onPressAction: chip.tapped()
 
     Rectangle {
         visible: chip.selected
@@ -38,11 +44,6 @@ Rectangle {
     }
     MouseArea {
         anchors.fill: parent
-        Accessible.role: Accessible.RadioButton
-        Accessible.name: "按分类筛选：" + chip.label
-        Accessible.checkable: true
-        Accessible.checked: chip.selected
-        Accessible.onPressAction: chip.tapped()
         onClicked: chip.tapped()
     }
 }

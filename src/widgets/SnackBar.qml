@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Vantelo
 
 // Short messages at the bottom of the screen; a new one replaces the old.
+// The bar is an alert: a screen reader says each message as it appears.
 Item {
     id: root
 
@@ -18,6 +19,8 @@ Item {
         root.floating = isFloating
         hideTimer.interval = durationMs
         hideTimer.restart()
+        // Hidden first: a message that replaces another appears anew.
+        root.visible = false
         root.visible = true
     }
 
@@ -34,6 +37,8 @@ Item {
         height: label.implicitHeight + 28
         radius: root.floating ? 8 : 0
         color: root.background
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: root.text
 
         Icon {
             id: leadingIcon

@@ -43,7 +43,8 @@ Popup {
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 8
-                Text {
+                ReadableText {
+                    heading: true
                     Layout.fillWidth: true
                     text: terms.title
                     color: "white"
@@ -69,21 +70,22 @@ Popup {
                 spacing: 12
                 visible: terms.status === TermsDialogState.Loading
                 BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "加载中..."; color: "#666666" }
+                ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "加载中..."; color: "#666666" }
             }
             Column {
                 anchors.centerIn: parent
                 width: parent.width - 32
                 spacing: 8
                 visible: terms.status === TermsDialogState.Failed
-                Text {
+                ReadableText {
+                    alert: true
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: "加载失败，请稍后重试"
                     color: "#F44336"
                     font.pixelSize: Theme.sp(16)
                 }
-                Text {
+                ReadableText {
                     width: parent.width
                     visible: terms.errorText.length > 0
                     horizontalAlignment: Text.AlignHCenter
@@ -93,19 +95,23 @@ Popup {
                     wrapMode: Text.Wrap
                 }
             }
-            Text {
+            ReadableText {
                 anchors.centerIn: parent
                 visible: terms.status === TermsDialogState.Empty
                 text: "无法加载内容"
                 color: "#808080"
             }
             Flickable {
+                id: scrollView
+                Accessible.role: Accessible.Pane
+                Accessible.onScrollDownAction: ScrollSteps.down(scrollView)
+                Accessible.onScrollUpAction: ScrollSteps.up(scrollView)
                 anchors.fill: parent
                 visible: terms.status === TermsDialogState.Loaded
                 contentHeight: body.implicitHeight + 32
                 clip: true
                 ScrollBar.vertical: ScrollBar {}
-                Text {
+                ReadableText {
                     id: body
                     x: 16
                     y: 16

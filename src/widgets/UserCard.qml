@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Vantelo
 
 // One user of the directory: avatar letter, name, contact, creation date.
+// A screen reader reads it as one item: the name, then the rest.
 Rectangle {
     id: card
 
@@ -12,6 +13,11 @@ Rectangle {
     property string email
     property string phone
     property string createdText
+    property string readingText
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: card.username
+    Accessible.description: card.readingText
 
     implicitHeight: content.implicitHeight + 32
     radius: 12

@@ -420,6 +420,38 @@ private slots:
         QCOMPARE(f.env.server.countTo(kQrCreate), 1);
     }
 
+    // What a screen reader hears from the QR dialog without looking: the
+    // countdown at each full minute left and its end, a failure, the payment.
+    void qrDialogIsHeard_data()
+    {
+        QTest::addColumn<QString>("status"); // the order's answer to every query; "" the order refused
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("waited out") << "WAIT_BUYER_PAY"
+                                    << QStringList{"等待支付结果，剩余 2 分钟", "等待支付结果，剩余 1 分钟", "等待支付结果已超时，如已支付请点击查询"};
+        QTest::newRow("paid") << "TRADE_SUCCESS" << QStringList{"支付成功，权益已到账"};
+        QTest::newRow("closed order") << "TRADE_CLOSED" << QStringList{"订单已关闭，请重新发起充值"};
+        QTest::newRow("order refused") << "" << QStringList{"商品已下架"};
+    }
+    void qrDialogIsHeard()
+    {
+        QFETCH(QString, status);
+        QFETCH(QStringList, heard);
+        QrFixture f;
+        if (status.isEmpty())
+            f.env.server.enqueue(kPost, kQrCreate, ScriptedReply::json(200, Json{{"success", false}, {"message", "商品已下架"}}));
+        else
+            f.statusAnswers({statusReply(status == QLatin1String("TRADE_SUCCESS"), ss(status).c_str())});
+        QSignalSpy said(&SnackBarCenter::instance(), &SnackBarCenter::announcementRequested);
+        AlipayQrDialogState dialog;
+        dialog.begin(smsProduct());
+        QVERIFY(waitFor([&] { return said.size() == heard.size(); }, 20000));
+        QVERIFY(waitFor([&] { return !dialog.polling(); }));
+        QStringList texts;
+        for (const QList<QVariant> &args : said)
+            texts << args.at(0).toString();
+        QCOMPARE(texts, heard);
+    }
+
     // Paid on the very last query: the success view, then closing 1.2 s later.
     void qrPaidOnTheLastQuery()
     {
@@ -551,15 +583,31 @@ private slots:
         TestEnv env;
         env.navigator.open(QStringLiteral("/"));
         env.navigator.open(QStringLiteral("PaymentResult"));
+        QSignalSpy said(&SnackBarCenter::instance(), &SnackBarCenter::announcementRequested);
         PaymentResultPageState page;
+        page.classBegin();
         page.setSuccess(success);
         page.setProductType(type);
         page.setOrderNo(orderNo);
         page.setProductPrice(QStringLiteral("68"));
+        page.setProductTitle(QStringLiteral("商品"));
+        page.setMessage(QStringLiteral("说明"));
+        QVERIFY(said.isEmpty());
+        page.componentComplete(); // the page has its route's values and appears
         QCOMPARE(page.title(), title);
         QCOMPARE(page.typeLabel(), typeLabel);
         QCOMPARE(page.amountText(), QStringLiteral("¥68"));
         QCOMPARE(page.showOrderNo(), !orderNo.isEmpty());
+        // A screen reader hears the outcome as the page appears, and reads each row as "label value".
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said[0][0].toString(), title + QStringLiteral("，说明"));
+        QStringList rows;
+        for (const QVariant &row : page.rows())
+            rows << row.toMap().value(QStringLiteral("reading")).toString();
+        QStringList expected{QStringLiteral("商品：商品"), QStringLiteral("金额：¥68"), QStringLiteral("类型：") + typeLabel};
+        if (!orderNo.isEmpty())
+            expected << QStringLiteral("订单号：") + orderNo;
+        QCOMPARE(rows, expected);
         page.viewRechargeRecords();
         QCOMPARE(env.navigator.routes(), QStringList({"/", "RechargeRecords"}));
     }

@@ -16,6 +16,7 @@
 #include "VipSubscribePageState.h"
 #include "LoginScreenState.h"
 #include "ProfileScreenState.h"
+#include "FullApp.h"
 #include "TestSupport.h"
 #include "TextScale.h"
 
@@ -33,28 +34,20 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 Q_IMPORT_QML_PLUGIN(VanteloPlugin)
 
 namespace {
-bool isA(const QObject *o, const char *className)
-{
-    for (const QMetaObject *mo = o->metaObject(); mo; mo = mo->superClass()) {
-        if (qstrcmp(mo->className(), className) == 0)
-            return true;
-    }
-    return false;
-}
+bool isA(const QObject *o, const char *className) { return inheritsClass(o, className); }
 
-// "LoginScreen_QMLTYPE_12" → "LoginScreen", "QQuickMouseArea" → "MouseArea".
+// The item's QML type, its object name and the start of its text: a path
+// through the item tree that a reader of the failure can follow.
 QString typeName(const QObject *o)
 {
-    QString name = QString::fromLatin1(o->metaObject()->className());
-    const qsizetype cut = name.indexOf(QLatin1String("_QML"));
-    if (cut > 0)
-        name.truncate(cut);
-    if (name.startsWith(QLatin1String("QQuick")))
-        name.remove(0, 6);
+    QString name = qmlTypeName(o);
     if (!o->objectName().isEmpty())
         name += QLatin1Char('#') + o->objectName();
     const QString text = o->property("text").toString();
@@ -155,16 +148,23 @@ bool insideCompositeControl(QQuickItem *item)
     return false;
 }
 
+// What a screen reader reaches in the window now.
+QSet<QObject *> reachableObjects(QQuickWindow *window)
+{
+    // A screen reader turned on now: the controls on screen fill in their
+    // roles and states as they do when one connects.
+    QAccessible::setActive(true);
+    QSet<QObject *> reachable;
+    collect(QAccessible::queryAccessibleInterface(window), reachable);
+    return reachable;
+}
+
 // The visible, enabled controls under root that take a tap or keys but have
 // no name in the accessibility tree (or no role a screen reader acts on),
 // each as its path of item types.
 QStringList unnamedControls(QQuickWindow *window)
 {
-    // A screen reader turned on now: the controls on screen fill in their
-    // roles, names and states as they do when one connects.
-    QAccessible::setActive(true);
-    QSet<QObject *> reachable;
-    collect(QAccessible::queryAccessibleInterface(window), reachable);
+    const QSet<QObject *> reachable = reachableObjects(window);
     QStringList out;
     QQuickItem *root = window->contentItem();
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
@@ -212,6 +212,15 @@ QStringList unnamedControls(QQuickWindow *window)
     return out;
 }
 
+// Waits until the window has drawn a frame after now: what the views
+// build while they lay out (list delegates, positions) exists then.
+bool nextFrame(QQuickWindow *window)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return swapped.wait(5000) || !swapped.isEmpty();
+}
+
 // Types plain text as key presses, the way a desktop keyboard sends it.
 void typeText(QWindow *window, const QString &text)
 {
@@ -219,133 +228,97 @@ void typeText(QWindow *window, const QString &text)
         QTest::keyClick(window, c.toLatin1());
 }
 
-Json eventJson(int id)
+// Text as a listener hears it: without white space (line breaks and spacing
+// differ between a drawing and its reading), punctuation or case.
+QString heardForm(QString text)
 {
-    return Json{{"id", id}, {"title", "生日 " + std::to_string(id)}, {"category", id % 7}, {"solarYear", 2026},
-                {"solarMonth", 3}, {"solarDay", 1}, {"repeatType", "YEARLY"}, {"description", "描述"}};
+    text.removeIf([](QChar c) { return c.isSpace() || c.isPunct() || c == QChar::ObjectReplacementCharacter; });
+    return text.toCaseFolded();
 }
 
-// The app's root window against a scripted service that answers every screen.
-struct App
+// What a screen reader says of an item: its name, description and value.
+QString spoken(QAccessibleInterface *iface)
 {
-    TestEnv env;
-    AlipayService payments{AlipayService::Options{&env.store, nullptr, std::chrono::milliseconds(120000)}};
-    QQmlApplicationEngine engine;
-    QQuickWindow *window = nullptr;
+    return heardForm(iface->text(QAccessible::Name) + QLatin1Char('\n') + iface->text(QAccessible::Description) + QLatin1Char('\n')
+                     + iface->text(QAccessible::Value));
+}
 
-    ~App()
-    {
-        // The answers to what the screens last asked for arrive before the
-        // session service they resume in goes.
-        QTest::qWait(300);
-        AlipayService::setInstance(nullptr);
-    }
-    explicit App(const QString &route)
-    {
-        AlipayService::setInstance(&payments);
-        if (route != QLatin1String("/login"))
-            env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
-        const QString get = QStringLiteral("GET");
-        env.server.on(get, QStringLiteral("/api/auth/me"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"id", 12}, {"username", "ann"}, {"isVip", true}, {"vipExpireTime", "2030-01-01T00:00:00"}});
-        });
-        env.server.on(get, QStringLiteral("/api/event/getActive/page"), [](const RecordedRequest &) {
-            Json content = Json::array();
-            for (int i = 1; i <= 4; ++i)
-                content.push_back(eventJson(i));
-            return ScriptedReply::json(200, Json{{"content", content}, {"hasNext", false}});
-        });
-        env.server.on(get, QStringLiteral("/api/index"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"data", {{"info", {{"content", "<p>条款</p>"}}}}}});
-        });
-        env.server.on(get, QStringLiteral("/api/event/calendar/days"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"days", {1, 16}}}); });
-        env.server.on(get, QStringLiteral("/api/event/calendar/events"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json::array({eventJson(1), eventJson(2)})); });
-        env.server.on(get, QStringLiteral("/api/event/get/7"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json::parse(R"({"id":7,"title":"妈妈的生日","lunarYear":1965,"lunarMonth":8,"lunarDay":15,
-                "repeatType":"YEARLY","description":"订蛋糕","daysDisplayText":"还有 12 天","createdAt":"2025-01-05T08:03:09",
-                "reminderConfigs":[{"reminderOrder":1,"reminderDays":1,"reminderTime":"09:00","sendSms":1}],
-                "customDataList":[{"dataKey":"礼物","dataValue":"围巾"}]})"));
-        });
-        env.server.on(get, QStringLiteral("/api/event/7/reminder-records"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json::array({Json{{"id", 1}, {"reminderDate", "2026-03-09T09:00:00"}, {"reminderType", "SMS"},
-                                                              {"reminderTypeText", "短信"}, {"status", "SENT"}, {"reminderOrder", 1}}}));
-        });
-        env.server.on(get, QStringLiteral("/api/index/articleList/"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"code", 0}, {"data", {{"list", Json::array({Json{{"id", 1}, {"title", "教程"}, {"desc", "简介"}},
-                                                                                          Json{{"id", 2}, {"title", "第二篇"}}})}, {"total", 2}}}});
-        });
-        env.server.on(get, QStringLiteral("/api/index/articleInfo/"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"code", 0}, {"data", {{"info", {{"content", "<h1>标题</h1><p>正文</p>"}}}}}});
-        });
-        const Json usage{{"content", Json::array({Json{{"type", "SMS"}, {"status", "FAILED"}, {"errorMessage", "停机"}}})}, {"hasNext", false}};
-        env.server.on(get, QStringLiteral("/api/usage/sms"), [usage](const RecordedRequest &) { return ScriptedReply::json(200, usage); });
-        env.server.on(get, QStringLiteral("/api/iap/records"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"content", Json::array({Json{{"type", "VIP"}, {"environment", "Sandbox"}}})}});
-        });
-        env.server.on(get, QStringLiteral("/api/user/getAll"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json::array({Json{{"id", 1}, {"username", "bob"}}})); });
+// The text an item draws, as plain text.
+QString shownText(QQuickItem *item)
+{
+    const QString text = item->property("text").toString();
+    const int format = item->property("textFormat").toInt();
+    const bool rich = format == Qt::RichText || format == 2 /* StyledText */ || (format == Qt::AutoText && Qt::mightBeRichText(text));
+    return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
 
-        env.server.on(get, QStringLiteral("/api/alipay/products"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json::array({Json{{"productId", "V1"}, {"type", "VIP"}, {"vipDays", 365}, {"price", "68"}},
-                                                         Json{{"productId", "S1"}, {"type", "SMS"}, {"amount", 50}, {"price", "9.90"}},
-                                                         Json{{"productId", "C1"}, {"type", "VOICE"}, {"amount", 30}, {"price", "9.90"}}}));
-        });
-        env.server.on(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/qr-create"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"orderNo", "Q1"}, {"qrCode", "https://qr.example/Q1"}});
-        });
-        env.server.on(get, QStringLiteral("/api/alipay/order/status"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"paid", false}, {"status", "WAIT_BUYER_PAY"}});
-        });
-
-        window = loadMainWindow(engine, route);
-    }
-
-    QQuickItem *root() const { return window->contentItem(); }
-    // Keys go to the active window only.
-    bool activate()
-    {
-        if (!window)
+// Texts a user sees are the ones on screen: shown, not transparent, with a size.
+bool seen(QQuickItem *item)
+{
+    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    for (QQuickItem *i = item; i; i = i->parentItem()) {
+        if (i->opacity() <= 0)
             return false;
-        window->requestActivate();
-        return QTest::qWaitForWindowActive(window);
     }
-    // The event list once its first page has loaded; null when it never did.
-    ListScreenState *loadedList()
-    {
-        ListScreenState *list = wait<ListScreenState>();
-        return list && waitFor([&] { return !list->loading(); }) ? list : nullptr;
-    }
-    template<typename T>
-    T *wait()
-    {
-        T *found = nullptr;
-        waitFor([&] { return (found = findObject<T>(root())) != nullptr; });
-        return found;
-    }
-    QQuickItem *byName(const QString &name) const
-    {
-        return qobject_cast<QQuickItem *>(findInItems(root(), [&](QObject *o) { return o->objectName() == name && o->property("visible").toBool(); }));
-    }
-    // The first visible item of the QML type whose accessible name is the given one.
-    QQuickItem *byAccessibleName(const QString &name) const
-    {
-        return qobject_cast<QQuickItem *>(findInItems(root(), [&](QObject *o) {
-            auto *item = qobject_cast<QQuickItem *>(o);
-            if (!item || !item->isVisible())
-                return false;
-            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-            return iface && iface->text(QAccessible::Name) == name;
-        }));
-    }
-    void open(const QString &route, const QVariantMap &props = {})
-    {
-        env.navigator.open(route, props);
-        QTest::qWait(400);
-    }
-    HomeScreenState *home() { return wait<HomeScreenState>(); }
-};
+    return true;
+}
+
+// The visible texts under the window that a screen reader cannot reach:
+// neither the text item itself nor an item around it in the accessibility
+// tree says the text in its name, description or value. Icons (ligature
+// names of the icon font) and the neighbours on a wheel are decoration.
+QStringList unreachableTexts(QQuickWindow *window)
+{
+    const QSet<QObject *> reachable = reachableObjects(window);
+    QStringList out;
+    QQuickItem *root = window->contentItem();
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        if (isA(item, "QQuickText") && qmlTypeName(item) != QLatin1String("Icon") && seen(item)
+            && !insideCompositeControl(item)) {
+            const QString text = heardForm(shownText(item));
+            const bool readable = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+            // A Label is static text named by its text over AT-SPI (Qt 6.4 fills
+            // that in while a screen reader is connected, which the offscreen
+            // platform of the tests never is).
+            const bool label = isA(item, "QQuickLabel")
+                && !QQmlProperty(item, QStringLiteral("Accessible.ignored"), qmlContext(item)).read().toBool();
+            bool reached = !readable || label;
+            for (QQuickItem *i = item; i && !reached; i = i->parentItem()) {
+                if (reachable.contains(i))
+                    reached = spoken(QAccessible::queryAccessibleInterface(i)).contains(text);
+            }
+            if (!reached)
+                out << pathOf(item, root) + QStringLiteral(": \"") + shownText(item) + QStringLiteral("\" is read by no item");
+        }
+        // An article's body is drawn from its document, not by Text items:
+        // each block must be read by an item beside the drawing.
+        auto *document = isA(item, "ArticleText") ? qobject_cast<QTextDocument *>(item->property("document").value<QObject *>()) : nullptr;
+        if (document && seen(item)) {
+            QStringList said;
+            for (QObject *o : std::as_const(reachable)) {
+                auto *other = qobject_cast<QQuickItem *>(o);
+                for (QQuickItem *i = other; i; i = i->parentItem()) {
+                    if (i == item->parentItem()) {
+                        said << spoken(QAccessible::queryAccessibleInterface(other));
+                        break;
+                    }
+                }
+            }
+            for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+                const QString text = heardForm(b.text());
+                if (!text.isEmpty() && std::none_of(said.cbegin(), said.cend(), [&](const QString &s) { return s.contains(text); }))
+                    out << pathOf(item, root) + QStringLiteral(": the body's \"") + b.text() + QStringLiteral("\" is read by no item");
+            }
+        }
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return out;
+}
 } // namespace
 
 class AccessibilityTest : public QObject
@@ -360,50 +333,113 @@ private slots:
         QAccessible::setActive(true);
     }
 
-    // Every visible, enabled control that takes a tap or keys has a name and a
-    // role in the accessibility tree, on every screen in its main states.
-    void everyControlIsNamed_data()
+    // Every screen in its main states, as a screen reader meets it: each row
+    // first confirms that its page (by the name a screen reader gives it) or
+    // its popup is showing, then reports every visible, enabled control that
+    // takes a tap or keys without a name and role, and every visible text
+    // that no item of the accessibility tree reads.
+    void everyScreenStateReadsWhole_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char *s : {"login", "login terms dialog", "register", "forgot password", "list", "list delete dialog",
-                              "tutorials", "calendar", "calendar year sheet", "calendar month sheet", "profile",
-                              "profile invitation dialog", "edit profile", "edit profile deletion dialog", "change password",
-                              "add event", "add event with rules and fields", "date picker", "time picker", "edit event",
-                              "detail", "news", "about", "article", "feedback", "users", "usage records", "recharge records",
-                              "membership", "recharge sheet", "qr dialog", "payment result"})
-            QTest::newRow(s) << QString::fromUtf8(s);
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("popup");
+        auto row = [](const char *screen, const char *page, const char *popup = "") {
+            QTest::newRow(screen) << QString::fromUtf8(screen) << QString::fromUtf8(page) << QString::fromUtf8(popup);
+        };
+        row("login", "登录");
+        row("login terms dialog", "登录", "TermsDialog");
+        row("register", "注册");
+        row("forgot password", "重置密码");
+        row("list", "事件列表");
+        row("list delete dialog", "事件列表", "deleteDialog");
+        row("list failed", "事件列表");
+        row("list empty", "事件列表");
+        row("tutorials", "教程");
+        row("calendar", "日历");
+        row("calendar year sheet", "日历", "yearSheet");
+        row("calendar month sheet", "日历", "monthSheet");
+        row("profile", "我的");
+        row("profile invitation dialog", "我的", "invitationDialog");
+        row("profile logout dialog", "我的", "logoutDialog");
+        row("edit profile", "资料修改");
+        row("edit profile deletion dialog", "资料修改", "firstDeletionDialog");
+        row("edit profile deletion word", "资料修改", "wordDialog");
+        row("change password", "修改密码");
+        row("add event", "添加事件");
+        row("add event with rules and fields", "添加事件");
+        row("date picker", "编辑事件", "DatePickerDialog");
+        row("time picker", "编辑事件", "TimePickerDialog");
+        row("edit event", "编辑事件");
+        row("detail with records", "事件详情");
+        row("detail records failed", "事件详情");
+        row("detail without records", "事件详情");
+        row("news", "消息中心");
+        row("about", "关于我们");
+        row("article", "教程");
+        row("article failed", "教程");
+        row("feedback", "我要反馈");
+        row("users", "用户管理");
+        row("usage records", "短信记录");
+        row("usage records failed", "电话记录");
+        row("recharge records", "充值记录");
+        row("membership", "VIP会员续期");
+        row("recharge sheet", "事件列表", "RechargeSheet");
+        row("qr dialog", "事件列表", "AlipayQrDialog");
+        row("qr dialog closed order", "事件列表", "AlipayQrDialog");
+        row("payment result", "支付结果");
     }
-    void everyControlIsNamed()
+    void everyScreenStateReadsWhole()
     {
         QFETCH(QString, screen);
+        QFETCH(QString, page);
+        QFETCH(QString, popup);
         const bool signedOut = screen.startsWith(QLatin1String("login")) || screen == QLatin1String("register")
             || screen == QLatin1String("forgot password");
-        App app(signedOut ? QStringLiteral("/login") : QStringLiteral("/"));
-        QVERIFY(app.window);
-        QTest::qWait(300);
+        FullApp app(signedOut ? QStringLiteral("/login") : QStringLiteral("/"), FullApp::Session::UnlessLogin, FullApp::Start::Later);
+        const QString get = QStringLiteral("GET");
+        auto fail = [](const RecordedRequest &) { return ScriptedReply::json(500, Json{{"message", "服务器繁忙"}}); };
+        if (screen == QLatin1String("list failed"))
+            app.env.server.on(get, QStringLiteral("/api/event/getActive/page"), fail);
+        else if (screen == QLatin1String("list empty"))
+            app.env.server.on(get, QStringLiteral("/api/event/getActive/page"),
+                              [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"content", Json::array()}}); });
+        else if (screen == QLatin1String("detail records failed"))
+            app.env.server.on(get, QStringLiteral("/api/event/7/reminder-records"), fail);
+        else if (screen == QLatin1String("detail without records"))
+            app.env.server.on(get, QStringLiteral("/api/event/7/reminder-records"),
+                              [](const RecordedRequest &) { return ScriptedReply::json(200, Json::array()); });
+        else if (screen == QLatin1String("article failed"))
+            app.env.server.on(get, QStringLiteral("/api/index/articleInfo/"), fail);
+        else if (screen == QLatin1String("usage records failed"))
+            app.env.server.on(get, QStringLiteral("/api/usage/voice"), fail);
+        else if (screen == QLatin1String("qr dialog closed order"))
+            app.env.server.on(get, QStringLiteral("/api/alipay/order/status"), [](const RecordedRequest &) {
+                return ScriptedReply::json(200, Json{{"paid", false}, {"status", "TRADE_CLOSED"}});
+            });
+        QVERIFY(app.start());
 
         auto profile = [&] {
             app.home()->onItemTapped(3);
             ProfileScreenState *p = app.wait<ProfileScreenState>();
-            waitFor([&] { return p && p->vipUser(); });
-            return p;
+            return p && waitFor([&] { return p->vipUser(); }) ? p : nullptr;
         };
         auto form = [&](const QString &route, const QVariantMap &props = {}) {
-            app.open(route, props);
+            app.env.navigator.open(route, props);
             return app.wait<EventFormState>();
         };
         const QVariantMap editProps{{QStringLiteral("event"), QVariant::fromValue(Event::fromJson(parseJson(QStringLiteral(
             R"({"id":3,"title":"妈妈的生日","lunarMonth":2,"lunarDay":30,"reminderConfigs":[{"id":1,"sendVoice":1}],)"
             R"("customDataList":[{"dataKey":"k","dataValue":"v"}]})"))))}};
+        const QVariantMap article{{QStringLiteral("articleId"), 1}, {QStringLiteral("title"), QStringLiteral("教程")}};
 
         if (screen == QLatin1String("login terms dialog")) {
-            QObject *terms = findInItems(app.root(), [](QObject *o) { return typeName(o).startsWith(QLatin1String("TermsDialog")); });
+            QObject *terms = findInItems(app.root(), [](QObject *o) { return qmlTypeName(o) == QLatin1String("TermsDialog"); });
             QVERIFY(terms);
             QMetaObject::invokeMethod(terms, "openDocument", Q_ARG(QString, QStringLiteral("用户协议")));
         } else if (screen == QLatin1String("register")) {
-            app.open(QStringLiteral("/register"));
+            app.env.navigator.open(QStringLiteral("/register"));
         } else if (screen == QLatin1String("forgot password")) {
-            app.open(QStringLiteral("ForgotPassword"));
+            app.env.navigator.open(QStringLiteral("ForgotPassword"));
         } else if (screen.startsWith(QLatin1String("list"))) {
             ListScreenState *list = app.loadedList();
             QVERIFY(list);
@@ -411,11 +447,11 @@ private slots:
                 list->requestDelete(1);
         } else if (screen == QLatin1String("tutorials")) {
             app.home()->onItemTapped(1);
-            QVERIFY(waitFor([&] { return app.env.server.countTo(QStringLiteral("/api/index/articleList/")) >= 1; }));
+            QVERIFY(waitFor([&] { return app.byAccessibleName(QStringLiteral("打开文章：第二篇")) != nullptr; }));
         } else if (screen.startsWith(QLatin1String("calendar"))) {
             app.home()->onItemTapped(2);
             CalendarScreenState *calendar = app.wait<CalendarScreenState>();
-            QVERIFY(waitFor([&] { return calendar->dayEvents()->rowCount() == 2; }));
+            QVERIFY(calendar && waitFor([&] { return calendar->dayEvents()->rowCount() == 2; }));
             if (screen.endsWith(QLatin1String("year sheet")))
                 calendar->selectYear();
             else if (screen.endsWith(QLatin1String("month sheet")))
@@ -423,15 +459,30 @@ private slots:
         } else if (screen == QLatin1String("profile")) {
             QVERIFY(profile());
         } else if (screen == QLatin1String("profile invitation dialog")) {
-            profile()->inviteFriends();
+            ProfileScreenState *p = profile();
+            QVERIFY(p);
+            p->inviteFriends();
+        } else if (screen == QLatin1String("profile logout dialog")) {
+            QVERIFY(profile());
+            QQuickItem *logout = app.byAccessibleName(QStringLiteral("退出登录"));
+            QVERIFY(logout);
+            QAccessible::queryAccessibleInterface(logout)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         } else if (screen.startsWith(QLatin1String("edit profile"))) {
-            profile()->openMenuItem(QStringLiteral("editProfile"));
+            ProfileScreenState *p = profile();
+            QVERIFY(p);
+            p->openMenuItem(QStringLiteral("editProfile"));
             EditProfileScreenState *edit = app.wait<EditProfileScreenState>();
             QVERIFY(edit);
-            if (screen.endsWith(QLatin1String("dialog")))
+            if (screen.contains(QLatin1String("deletion")))
                 edit->confirmDeleteAccount();
+            if (screen.endsWith(QLatin1String("word"))) {
+                QVERIFY(app.waitForPopup(QStringLiteral("firstDeletionDialog")));
+                edit->answerFirstConfirmation(true);
+            }
         } else if (screen == QLatin1String("change password")) {
-            profile()->openMenuItem(QStringLiteral("changePassword"));
+            ProfileScreenState *p = profile();
+            QVERIFY(p);
+            p->openMenuItem(QStringLiteral("changePassword"));
         } else if (screen == QLatin1String("add event")) {
             QVERIFY(form(QStringLiteral("AddEvent")));
         } else if (screen == QLatin1String("add event with rules and fields")) {
@@ -442,52 +493,69 @@ private slots:
             f->addReminderConfig();
             f->addCustomField();
         } else if (screen == QLatin1String("date picker")) {
-            form(QStringLiteral("EditEvent"), editProps)->selectDate();
+            EventFormState *f = form(QStringLiteral("EditEvent"), editProps);
+            QVERIFY(f);
+            f->selectDate();
         } else if (screen == QLatin1String("time picker")) {
             QVERIFY(form(QStringLiteral("EditEvent"), editProps));
-            QObject *times = findInItems(app.root(), [](QObject *o) { return typeName(o).startsWith(QLatin1String("TimePickerDialog")); });
+            QObject *times = findInItems(app.root(), [](QObject *o) { return qmlTypeName(o) == QLatin1String("TimePickerDialog"); });
             QVERIFY(times);
             QMetaObject::invokeMethod(times, "openFor", Q_ARG(QVariant, QVariant::fromValue(qint64(1))));
         } else if (screen == QLatin1String("edit event")) {
             QVERIFY(form(QStringLiteral("EditEvent"), editProps));
-        } else if (screen == QLatin1String("detail")) {
+        } else if (screen.startsWith(QLatin1String("detail"))) {
             EventDetailScreenState::open(Event::fromJson(Json{{"id", 7}, {"title", "妈妈的生日"}}));
             EventDetailScreenState *detail = app.wait<EventDetailScreenState>();
-            QVERIFY(waitFor([&] { return detail->recordsStatus() == EventDetailScreenState::RecordsLoaded; }));
+            const auto shown = screen.endsWith(QLatin1String("failed")) ? EventDetailScreenState::RecordsFailed
+                : screen.endsWith(QLatin1String("without records"))    ? EventDetailScreenState::RecordsEmpty
+                                                                        : EventDetailScreenState::RecordsLoaded;
+            QVERIFY(detail && waitFor([&] { return detail->recordsStatus() == shown && detail->event().customDataList; }));
         } else if (screen == QLatin1String("news")) {
-            app.open(QStringLiteral("NewsList"));
+            app.env.navigator.open(QStringLiteral("NewsList"));
         } else if (screen == QLatin1String("about")) {
-            app.open(QStringLiteral("About"));
-        } else if (screen == QLatin1String("article")) {
-            app.open(QStringLiteral("TutorialDetail"), {{QStringLiteral("articleId"), 1}, {QStringLiteral("title"), QStringLiteral("教程")}});
+            app.env.navigator.open(QStringLiteral("About"));
+        } else if (screen.startsWith(QLatin1String("article"))) {
+            app.env.navigator.open(QStringLiteral("TutorialDetail"), article);
+            QObject *state = nullptr;
+            QVERIFY(waitFor([&] {
+                state = findInItems(app.root(), [](QObject *o) { return qmlTypeName(o) == QLatin1String("ArticleDetailScreenState"); });
+                return state && !state->property("loading").toBool() && !state->property("rendering").toBool();
+            }));
         } else if (screen == QLatin1String("feedback")) {
-            app.open(QStringLiteral("Feedback"), {{QStringLiteral("title"), QStringLiteral("我要反馈")}});
+            app.env.navigator.open(QStringLiteral("Feedback"), {{QStringLiteral("title"), QStringLiteral("我要反馈")}});
         } else if (screen == QLatin1String("users")) {
-            app.open(QStringLiteral("/users"));
-        } else if (screen == QLatin1String("usage records")) {
-            app.open(QStringLiteral("UsageRecords"), {{QStringLiteral("usageType"), QStringLiteral("sms")}, {QStringLiteral("title"), QStringLiteral("短信记录")}});
+            app.env.navigator.open(QStringLiteral("/users"));
+        } else if (screen.startsWith(QLatin1String("usage records"))) {
+            const QString type = screen.endsWith(QLatin1String("failed")) ? QStringLiteral("voice") : QStringLiteral("sms");
+            app.env.navigator.open(QStringLiteral("UsageRecords"), {{QStringLiteral("usageType"), type}});
         } else if (screen == QLatin1String("recharge records")) {
-            app.open(QStringLiteral("RechargeRecords"));
+            app.env.navigator.open(QStringLiteral("RechargeRecords"));
         } else if (screen == QLatin1String("membership")) {
             PaymentScreens::instance().openVipSubscribe();
             VipSubscribePageState *vip = app.wait<VipSubscribePageState>();
             QVERIFY(vip && waitFor([&] { return !vip->loading(); }));
-        } else if (screen == QLatin1String("recharge sheet") || screen == QLatin1String("qr dialog")) {
+        } else if (screen == QLatin1String("recharge sheet") || screen.startsWith(QLatin1String("qr dialog"))) {
+            QVERIFY(app.loadedList());
             PaymentScreens::instance().openRechargeSheet(false);
             RechargeSheetState *sheet = app.wait<RechargeSheetState>();
             QVERIFY(sheet && waitFor([&] { return sheet->canBuy(); }));
-            if (screen == QLatin1String("qr dialog")) {
+            if (screen.startsWith(QLatin1String("qr dialog"))) {
+                const auto view = screen.endsWith(QLatin1String("closed order")) ? AlipayQrDialogState::View::Error
+                                                                                 : AlipayQrDialogState::View::Qr;
+                QVERIFY(app.waitForPopup(QStringLiteral("RechargeSheet")));
                 sheet->buy();
                 AlipayQrDialogState *dialog = nullptr;
-                QVERIFY(waitFor([&] { return (dialog = findObject<AlipayQrDialogState>(app.root())) && dialog->view() == AlipayQrDialogState::View::Qr; }));
+                QVERIFY(waitFor([&] { return (dialog = findObject<AlipayQrDialogState>(app.root())) && dialog->view() == view; }));
             }
         } else if (screen == QLatin1String("payment result")) {
             PaymentScreens::showResult(PaymentResultData{true, QStringLiteral("充值成功"), QStringLiteral("短信 50 条"), QStringLiteral("9.90"),
                                                          QStringLiteral("Q1"), QStringLiteral("SMS")});
-            QVERIFY(app.wait<PaymentResultPageState>());
         }
-        QTest::qWait(500); // pages and popups finish their transitions
-        const QStringList problems = unnamedControls(app.window);
+        QVERIFY2(app.waitForPage(page), qPrintable(QStringLiteral("showing: ") + app.pagesShowing().join(QLatin1String(", "))));
+        if (!popup.isEmpty())
+            QVERIFY2(app.waitForPopup(popup), qPrintable(popup));
+        QVERIFY(nextFrame(app.window)); // the views lay out what the state now holds
+        const QStringList problems = unnamedControls(app.window) + unreachableTexts(app.window);
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("\n") + problems.join(QLatin1Char('\n'))));
     }
 
@@ -515,7 +583,7 @@ private slots:
         QFETCH(QString, screen);
         QFETCH(QString, control);
         QFETCH(QString, action);
-        App app(screen == QLatin1String("login") ? QStringLiteral("/login") : QStringLiteral("/"));
+        FullApp app(screen == QLatin1String("login") ? QStringLiteral("/login") : QStringLiteral("/"));
         QVERIFY(app.window);
         LoginScreenState *login = nullptr;
         CalendarScreenState *calendar = nullptr;
@@ -523,20 +591,23 @@ private slots:
         EventFormState *form = nullptr;
         if (screen == QLatin1String("login")) {
             QVERIFY(login = app.wait<LoginScreenState>());
+            QVERIFY(app.waitForPage(QStringLiteral("登录")));
         } else if (screen == QLatin1String("home")) {
             QVERIFY(list = app.loadedList());
         } else if (screen == QLatin1String("calendar")) {
             app.home()->onItemTapped(2);
             QVERIFY(calendar = app.wait<CalendarScreenState>());
+            QVERIFY(app.waitForPage(QStringLiteral("日历")));
         } else if (screen == QLatin1String("feedback")) {
-            app.open(QStringLiteral("Feedback"), {{QStringLiteral("title"), QStringLiteral("我要反馈")}});
+            QVERIFY(app.open(QStringLiteral("Feedback"), {{QStringLiteral("title"), QStringLiteral("我要反馈")}}, QStringLiteral("我要反馈")));
         } else {
-            app.open(QStringLiteral("AddEvent"));
+            QVERIFY(app.open(QStringLiteral("AddEvent"), {}, QStringLiteral("添加事件")));
             QVERIFY(form = app.wait<EventFormState>());
             form->addReminderConfig();
         }
-        QTest::qWait(300);
         QAccessible::setActive(true);
+        QQuickItem *item = nullptr;
+        QVERIFY2(waitFor([&] { return (item = app.byAccessibleName(control)) != nullptr; }), qPrintable(control));
         if (login) { // 登 录 waits for the box, and says so
             auto *button = app.byAccessibleName(QStringLiteral("登 录"));
             QVERIFY(button);
@@ -544,8 +615,6 @@ private slots:
             QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description), QStringLiteral("暂不可用"));
         }
         const QString before = calendar ? calendar->dayTitle() : QString();
-        QQuickItem *item = app.byAccessibleName(control);
-        QVERIFY2(item, qPrintable(control));
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
         QAccessibleActionInterface *actions = iface->actionInterface();
         QVERIFY(actions);
@@ -553,7 +622,6 @@ private slots:
                                                                : QAccessibleActionInterface::pressAction();
         QVERIFY2(actions->actionNames().contains(name), qPrintable(actions->actionNames().join(QLatin1Char(','))));
         actions->doAction(name);
-        QTest::qWait(50);
 
         if (control == QStringLiteral("同意用户协议和隐私政策")) {
             QVERIFY(login->agreementAccepted());
@@ -596,24 +664,27 @@ private slots:
     void tabFollowsTheVisualOrder_data()
     {
         QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("login") << "/login"
+        QTest::newRow("login") << "/login" << "登录"
             << QStringList{"请输入手机号", "请输入密码", "同意用户协议和隐私政策", "查看用户协议", "查看隐私政策", "登 录",
                            "立即注册新账号", "忘记密码，重置密码"};
-        QTest::newRow("registration") << "/register"
+        QTest::newRow("registration") << "/register" << "注册"
             << QStringList{"请输入手机号", "请输入验证码", "发送验证码", "请输入密码", "请再次输入密码", "同意用户协议和隐私政策",
-                           "查看用户协议", "查看隐私政策", "注 册", "返回登录页面"};
-        QTest::newRow("password reset") << "ForgotPassword"
+                           "查看用户协议", "查看隐私政策", "注 册", "立即登录，返回登录页面"};
+        QTest::newRow("password reset") << "ForgotPassword" << "重置密码"
             << QStringList{"请输入手机号", "请输入验证码", "发送验证码", "请输入新密码", "请再次输入新密码", "重置密码", "返回登录"};
     }
     void tabFollowsTheVisualOrder()
     {
         QFETCH(QString, route);
+        QFETCH(QString, page);
         QFETCH(QStringList, names);
-        App app(QStringLiteral("/login"));
+        FullApp app(QStringLiteral("/login"));
         QVERIFY(app.activate());
         if (route != QLatin1String("/login"))
-            app.open(route);
+            app.env.navigator.open(route);
+        QVERIFY(app.waitForPage(page));
         // With the boxes ticked, every button can be reached.
         if (auto *login = findObject<LoginScreenState>(app.root()); login && route == QLatin1String("/login"))
             login->setAgreementAccepted(true);
@@ -627,7 +698,6 @@ private slots:
             QVERIFY(state);
             state->setProperty("mobile", QStringLiteral("13800138000"));
         }
-        QTest::qWait(100);
         QStringList seen;
         for (int i = 0; i < names.size(); ++i) {
             QTest::keyClick(app.window, Qt::Key_Tab);
@@ -649,12 +719,13 @@ private slots:
     void signInFromTheKeyboard()
     {
         QFETCH(bool, tick);
-        App app(QStringLiteral("/login"));
+        FullApp app(QStringLiteral("/login"));
         app.env.server.enqueue(QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
                                ScriptedReply::json(401, Json{{"message", "用户名或密码错误"}}));
         QVERIFY(app.activate());
-        QVERIFY(app.wait<LoginScreenState>());
-        QTest::qWait(100);
+        LoginScreenState *login = app.wait<LoginScreenState>();
+        QVERIFY(login);
+        QVERIFY(app.waitForPage(QStringLiteral("登录")));
         QTest::keyClick(app.window, Qt::Key_Tab);
         typeText(app.window, QStringLiteral("13800138000"));
         QTest::keyClick(app.window, Qt::Key_Tab);
@@ -668,54 +739,123 @@ private slots:
             const QByteArray body = app.env.server.requestsTo(QStringLiteral("/api/auth/login")).constFirst().body;
             QVERIFY2(body.contains("13800138000") && body.contains("password123"), body.constData());
         } else {
-            QTest::qWait(200);
+            // Enter is handled at once; a sign-in it started would show as loading now.
+            QVERIFY(!login->loading());
             QCOMPARE(app.env.server.countTo(QStringLiteral("/api/auth/login")), 0);
         }
     }
 
-    // The add form from the keyboard: Tab to the title, type it, Enter sends the event.
-    void addEventFromTheKeyboard()
+    // The forms of several fields from the keyboard: Enter in a one-line
+    // field moves on to the next field and sends nothing; Ctrl+Enter, or the
+    // button, sends the form. A half-typed pair of custom information stops
+    // the save with its message.
+    void enterMovesOnTheButtonSends_data()
     {
-        App app(QStringLiteral("/"));
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariantMap>("props");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("event title") << "AddEvent" << QVariantMap() << "添加事件" << "事件标题" << "Exam day" << "阳历日期"
+                                     << "/api/event/create";
+        QTest::newRow("custom information name") << "AddEvent" << QVariantMap() << "添加事件" << "信息名" << "gift" << "信息值"
+                                                 << "/api/event/create";
+        QTest::newRow("profile user name") << "EditProfile" << QVariantMap{{QStringLiteral("showProfileSection"), true}} << "资料修改"
+                                           << "用户名" << "annie" << "邮箱" << "/api/auth/profile";
+        QTest::newRow("feedback contact") << "Feedback" << QVariantMap{{QStringLiteral("title"), QStringLiteral("我要反馈")}} << "我要反馈"
+                                          << "联系方式（选填）" << "13800138000" << "提交反馈" << "/api/feedback";
+    }
+    void enterMovesOnTheButtonSends()
+    {
+        QFETCH(QString, route);
+        QFETCH(QVariantMap, props);
+        QFETCH(QString, page);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, next);
+        QFETCH(QString, path);
+        FullApp app(QStringLiteral("/"));
         app.env.server.on(QStringLiteral("POST"), QStringLiteral("/api/event/create"),
-                          [](const RecordedRequest &) { return ScriptedReply::json(200, eventJson(9)); });
+                          [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 9}, {"title", "t"}}); });
+        app.env.server.on(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"),
+                          [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}, {"username", "annie"}}); });
+        app.env.server.on(QStringLiteral("POST"), QStringLiteral("/api/feedback"),
+                          [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"message", "ok"}}); });
         QVERIFY(app.activate());
-        app.open(QStringLiteral("AddEvent"));
-        QVERIFY(app.wait<EventFormState>());
-        QTest::qWait(100);
-        QStringList seen;
-        for (int i = 0; i < 3; ++i) {
-            QTest::keyClick(app.window, Qt::Key_Tab);
-            seen << QAccessible::queryAccessibleInterface(app.window->activeFocusItem())->text(QAccessible::Name);
+        QVERIFY(app.open(route, props, page));
+        EventFormState *form = findObject<EventFormState>(app.root());
+        const bool customPair = field == QStringLiteral("信息名");
+        if (customPair) {
+            form->setTitle(QStringLiteral("考试"));
+            form->addCustomField();
+        } else if (route == QLatin1String("Feedback")) {
+            QQuickItem *content = app.byName(QStringLiteral("feedbackContent"));
+            QVERIFY(content);
+            content->setProperty("text", QStringLiteral("应用很好用，谢谢"));
         }
-        QCOMPARE(seen, QStringList({QStringLiteral("返回"), QStringLiteral("事件分类：重要日子"), QStringLiteral("事件标题")}));
-        typeText(app.window, QStringLiteral("Exam day"));
+        // Whether the form has started to send: each sets its flag at once when it does.
+        QObject *state = form ? static_cast<QObject *>(form) : findInItems(app.root(), [](QObject *o) {
+            return qmlTypeName(o) == QLatin1String("EditProfileScreenState") || qmlTypeName(o) == QLatin1String("FeedbackScreenState");
+        });
+        QVERIFY(state);
+        auto sending = [&] { return state->property("submitting").toBool() || state->property("loading").toBool(); };
+        auto focusedName = [&] {
+            QQuickItem *focused = app.window->activeFocusItem();
+            QAccessibleInterface *iface = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+            return iface ? iface->text(QAccessible::Name) : QString();
+        };
+
+        // The field itself, not its label of the same name.
+        QQuickItem *input = nullptr;
+        QVERIFY2(waitFor([&] { return (input = app.byAccessibleName(QAccessible::EditableText, field)) != nullptr; }), qPrintable(field));
+        input->forceActiveFocus();
+        QCOMPARE(focusedName(), field);
+        typeText(app.window, typed);
         QTest::keyClick(app.window, Qt::Key_Return);
-        QVERIFY(waitFor([&] { return app.env.server.countTo(QStringLiteral("/api/event/create")) == 1; }));
-        const QByteArray body = app.env.server.requestsTo(QStringLiteral("/api/event/create")).constFirst().body;
-        QVERIFY2(body.contains("\"title\":\"Exam day\""), body.constData());
-        QVERIFY(waitFor([&] { return app.env.navigator.depth() == 1; }));
+        QCOMPARE(focusedName(), next);
+        QVERIFY(!sending());
+        QCOMPARE(app.env.server.countTo(path), 0);
+
+        if (customPair) {
+            // Only the name typed: Ctrl+Enter stops at the pair and says what it needs.
+            QTest::keyClick(app.window, Qt::Key_Return, Qt::ControlModifier);
+            QVERIFY(!sending());
+            QVERIFY(app.byAccessibleName(QStringLiteral("请输入信息值")));
+            typeText(app.window, QStringLiteral("scarf"));
+            QQuickItem *button = app.byAccessibleName(QAccessible::Button, form->submitLabel());
+            QVERIFY(button);
+            QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            QTest::keyClick(app.window, Qt::Key_Return, Qt::ControlModifier);
+        }
+        QVERIFY(waitFor([&] { return app.env.server.countTo(path) == 1; }));
+        const QByteArray body = app.env.server.requestsTo(path).constFirst().body;
+        QVERIFY2(body.contains(typed.toUtf8()), body.constData());
+        if (customPair)
+            QVERIFY2(body.contains("\"dataValue\":\"scarf\""), body.constData());
+        QVERIFY(waitFor([&] { return !sending(); }));
     }
 
     // Esc closes the dialog on top, then the page, and never the home screen.
     void escapeGoesBackOneStep()
     {
-        App app(QStringLiteral("/"));
+        FullApp app(QStringLiteral("/"));
         QVERIFY(app.activate());
         ListScreenState *list = app.loadedList();
         QVERIFY(list);
-        app.open(QStringLiteral("Feedback"), {{QStringLiteral("title"), QStringLiteral("我要反馈")}});
+        QVERIFY(app.open(QStringLiteral("Feedback"), {{QStringLiteral("title"), QStringLiteral("我要反馈")}}, QStringLiteral("我要反馈")));
         QCOMPARE(app.env.navigator.depth(), 2);
         QTest::keyClick(app.window, Qt::Key_Escape);
         QVERIFY(waitFor([&] { return app.env.navigator.depth() == 1; }));
-        QTest::qWait(400);
+        QVERIFY(app.waitForPage(QStringLiteral("事件列表")));
         list->requestDelete(1);
-        QTest::qWait(300);
+        QVERIFY(app.waitForPopup(QStringLiteral("deleteDialog")));
         QTest::keyClick(app.window, Qt::Key_Escape);
-        QTest::qWait(300);
-        QVERIFY(!findInItems(app.root(), [](QObject *o) { return o->objectName() == QLatin1String("deleteDialog") && o->property("visible").toBool(); }));
+        QVERIFY(waitFor([&] { return !app.byName(QStringLiteral("deleteDialog")) && !app.popupShowing(QStringLiteral("deleteDialog")); }));
+        // The key is handled at once: with nothing above the home screen it does nothing.
         QTest::keyClick(app.window, Qt::Key_Escape);
-        QTest::qWait(200);
         QCOMPARE(app.env.navigator.depth(), 1);
         QVERIFY(findObject<ListScreenState>(app.root()));
     }
@@ -723,11 +863,11 @@ private slots:
     // Arrow keys move through the tab bar, the event list and the calendar grid.
     void arrowKeysMoveThroughListsAndGrids()
     {
-        App app(QStringLiteral("/"));
+        FullApp app(QStringLiteral("/"));
         QVERIFY(app.activate());
         ListScreenState *list = app.loadedList();
         QVERIFY(list);
-        QTest::qWait(200);
+        QVERIFY(nextFrame(app.window));
 
         // The list: Down to the first card, Down again, Enter opens that event.
         auto *events = app.byAccessibleName(QStringLiteral("事件列表"));
@@ -740,7 +880,7 @@ private slots:
         QCOMPARE(app.env.navigator.topProps().value(QStringLiteral("event")).value<Event>().id, std::optional<qint64>(2));
         app.env.navigator.pop();
         QVERIFY(waitFor([&] { return app.env.navigator.depth() == 1; }));
-        QTest::qWait(400);
+        QVERIFY(app.waitForPage(QStringLiteral("事件列表")));
 
         // The tab bar: Right twice lands on 日历.
         auto *bar = app.byAccessibleName(QStringLiteral("底部导航"));
@@ -751,7 +891,8 @@ private slots:
         QCOMPARE(app.home()->selectedIndex(), 2);
         CalendarScreenState *calendar = app.wait<CalendarScreenState>();
         QVERIFY(calendar);
-        QTest::qWait(200);
+        QVERIFY(app.waitForPage(QStringLiteral("日历")));
+        QVERIFY(nextFrame(app.window));
 
         // The grid: from today, Right, Down and Up move by a day and a week.
         const QString before = calendar->dayTitle();

@@ -1,3 +1,4 @@
+#include "FullApp.h"
 #include "TestSupport.h"
 
 #include <QQmlApplicationEngine>
@@ -48,11 +49,6 @@ void strictHandler(QtMsgType type, const QMessageLogContext &context, const QStr
 template<typename T>
 bool hasObject(QQuickItem *item) { return findObject<T>(item) != nullptr; }
 
-Json eventJson(int id)
-{
-    return Json{{"id", id}, {"title", "生日 " + std::to_string(id)}, {"category", id % 7}, {"solarYear", 2026},
-                {"solarMonth", 3}, {"solarDay", 1}, {"repeatType", "YEARLY"}, {"description", "描述"}};
-}
 } // namespace
 
 // Loads every screen in its main states and fails on any QML warning or error.
@@ -70,22 +66,10 @@ private slots:
 
     void everyScreenLoadsCleanly()
     {
-        TestEnv env;
-        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}}); });
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"), [](const RecordedRequest &) {
-            Json content = Json::array();
-            for (int i = 1; i <= 10; ++i)
-                content.push_back(eventJson(i));
-            return ScriptedReply::json(200, Json{{"content", content}, {"hasNext", false}});
-        });
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/index"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"data", {{"info", {{"content", "<p>条款</p>"}}}}}});
-        });
-
-        QQmlApplicationEngine engine;
-        auto *window = loadMainWindow(engine, QStringLiteral("/"));
+        FullApp app;
+        TestEnv &env = app.env;
+        QQmlApplicationEngine &engine = app.engine;
+        QQuickWindow *window = app.window;
         QVERIFY(window);
         QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/event/getActive/page")) >= 1; }));
         QTest::qWait(100);
@@ -135,11 +119,6 @@ private slots:
             QTest::qWait(50);
         }
         // The calendar tab with marks and a day of events, its sheets and a card opening the detail.
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/days"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"days", {1, 16}}}); });
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/calendar/events"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json::array({eventJson(1), eventJson(2)}));
-        });
         findObject<HomeScreenState>(window->contentItem())->onItemTapped(2);
         QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/event/calendar/events")) == 1; }));
         auto *calendar = findObject<CalendarScreenState>(window->contentItem());
@@ -186,19 +165,9 @@ private slots:
     void profileScreensLoadCleanly()
     {
         g_problems.clear();
-        TestEnv env;
-        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"id", 12}, {"username", "ann"}, {"isVip", true}, {"vipExpireTime", "2030-01-01T00:00:00"}});
-        });
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"content", Json::array()}}); });
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/index"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"data", {{"info", {{"content", "<p>隐私</p>"}}}}}});
-        });
-
-        QQmlApplicationEngine engine;
-        auto *window = loadMainWindow(engine, QStringLiteral("/"));
+        FullApp app;
+        TestEnv &env = app.env;
+        QQuickWindow *window = app.window;
         QVERIFY(window);
         HomeScreenState *home = nullptr;
         QVERIFY(waitFor([&] { return (home = findObject<HomeScreenState>(window->contentItem())) != nullptr; }));
@@ -269,16 +238,11 @@ private slots:
     void signsInFromTheLoginScreen()
     {
         g_problems.clear();
-        TestEnv env;
+        FullApp app(QStringLiteral("/login"));
+        TestEnv &env = app.env;
         env.server.enqueue(QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
                            ScriptedReply::json(200, Json{{"token", ss(makeToken(Json{{"userId", 12}}))}}));
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}, {"username", "13800138000"}}); });
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"content", Json::array({eventJson(1)})}}); });
-
-        QQmlApplicationEngine engine;
-        auto *window = loadMainWindow(engine, QStringLiteral("/login"));
+        QQuickWindow *window = app.window;
         QVERIFY(window);
         LoginScreenState *login = nullptr;
         QVERIFY(waitFor([&] { return (login = findObject<LoginScreenState>(window->contentItem())) != nullptr; }));
@@ -298,8 +262,8 @@ private slots:
     void eventDetailLoadsCleanly()
     {
         g_problems.clear();
-        TestEnv env;
-        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
+        FullApp app(QStringLiteral("/login"), FullApp::Session::SignedIn);
+        TestEnv &env = app.env;
         const Json full = Json::parse(R"({"id":7,"title":"妈妈的生日","lunarYear":1965,"lunarMonth":8,"lunarDay":15,
             "repeatType":"YEARLY","description":"订蛋糕","daysDisplayText":"还有 12 天","nextReminderDate":"2026-03-12T09:00:00",
             "createdAt":"2025-01-05T08:03:09","updatedAt":"2025-02-01T20:00:00",
@@ -319,10 +283,8 @@ private slots:
             }
         });
 
-        QQmlApplicationEngine engine;
-        auto *window = loadMainWindow(engine, QStringLiteral("/login"));
+        QQuickWindow *window = app.window;
         QVERIFY(window);
-        QTest::qWait(50);
 
         EventDetailScreenState::open(Event::fromJson(Json{{"id", 7}, {"title", "妈妈的生日"}}));
         EventDetailScreenState *detail = nullptr;
@@ -345,27 +307,16 @@ private slots:
     void paymentScreensLoadCleanly()
     {
         g_problems.clear();
-        TestEnv env;
-        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
-        AlipayService payments(AlipayService::Options{&env.store, nullptr, std::chrono::milliseconds(120000)});
-        AlipayService::setInstance(&payments);
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}}); });
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"content", Json::array()}}); });
+        FullApp app;
+        TestEnv &env = app.env;
         env.server.on(QStringLiteral("GET"), QStringLiteral("/api/alipay/products"), [](const RecordedRequest &) {
             return ScriptedReply::json(200, Json::array({Json{{"productId", "V1"}, {"type", "VIP"}, {"vipDays", 3650}, {"price", "688"}},
                                                          Json{{"productId", "S1"}, {"type", "SMS"}, {"amount", 50}, {"price", "9.90"}}}));
         });
-        env.server.on(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/qr-create"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"orderNo", "Q1"}, {"qrCode", "https://qr.example/Q1"}});
-        });
         env.server.on(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status"), [](const RecordedRequest &) {
             return ScriptedReply::json(200, Json{{"paid", false}, {"status", "TRADE_CLOSED"}});
         });
-
-        QQmlApplicationEngine engine;
-        auto *window = loadMainWindow(engine, QStringLiteral("/"));
+        QQuickWindow *window = app.window;
         QVERIFY(window);
         QQuickItem *root = window->contentItem();
 
@@ -406,7 +357,6 @@ private slots:
         QTest::keyClick(window, Qt::Key_Escape); // cancels, as leaving Alipay would
         QVERIFY(waitFor([&] { return answered; }));
         QTest::qWait(100);
-        AlipayService::setInstance(nullptr);
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }
 
@@ -414,53 +364,44 @@ private slots:
     void articleAndRecordScreensLoadCleanly()
     {
         g_problems.clear();
-        TestEnv env;
-        env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
+        FullApp app;
+        TestEnv &env = app.env;
         const QString get = QStringLiteral("GET");
-        env.server.on(get, QStringLiteral("/api/auth/me"), [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}}); });
-        env.server.on(get, QStringLiteral("/api/event/getActive/page"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"content", Json::array()}}); });
+        // An article entry without a title, a further page of usage, a failing voice history.
         env.server.on(get, QStringLiteral("/api/index/articleList/"), [](const RecordedRequest &) {
             return ScriptedReply::json(200, Json{{"code", 0}, {"data", {{"list", Json::array({Json{{"id", 1}, {"title", "教程"}, {"desc", "简介"}},
                                                                                           Json{{"id", 2}}})}, {"total", 2}}}});
         });
-        env.server.on(get, QStringLiteral("/api/index/articleInfo/"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"code", 0}, {"data", {{"info", {{"content", "<h1>标题</h1><ul><li>一</li></ul><img src=\"x.png\">"}}}}}});
-        });
         const Json usage{{"content", Json::array({Json{{"type", "SMS"}, {"status", "FAILED"}, {"errorMessage", "停机"}}})}, {"hasNext", true}, {"totalElements", 11}};
         env.server.on(get, QStringLiteral("/api/usage/sms"), [&](const RecordedRequest &) { return ScriptedReply::json(200, usage); });
         env.server.on(get, QStringLiteral("/api/usage/voice"), [](const RecordedRequest &) { return ScriptedReply::json(500, Json{{"message", "忙"}}); });
-        env.server.on(get, QStringLiteral("/api/iap/records"), [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"content", Json::array({Json{{"type", "VIP"}, {"environment", "Sandbox"}}})}});
-        });
-        env.server.on(get, QStringLiteral("/api/user/getAll"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json::array({Json{{"id", 1}, {"username", "bob"}}})); });
-
-        QQmlApplicationEngine engine;
-        auto *window = loadMainWindow(engine, QStringLiteral("/"));
+        QQuickWindow *window = app.window;
         QVERIFY(window);
         QVERIFY(waitFor([&] { return hasObject<HomeScreenState>(window->contentItem()); }));
         findObject<HomeScreenState>(window->contentItem())->onItemTapped(1);
-        QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/index/articleList/")) >= 1; }));
-        QTest::qWait(200);
-        const QList<QPair<QString, QVariantMap>> routes{
-            {QStringLiteral("NewsList"), {}},
-            {QStringLiteral("About"), {}},
-            {QStringLiteral("TutorialDetail"), {{QStringLiteral("articleId"), 1}, {QStringLiteral("title"), QStringLiteral("教程")}}},
-            {QStringLiteral("NewsDetail"), {{QStringLiteral("articleId"), 1}, {QStringLiteral("title"), QStringLiteral("新闻")}}},
-            {QStringLiteral("Feedback"), {{QStringLiteral("title"), QStringLiteral("我要反馈")}}},
-            {QStringLiteral("/users"), {}},
-            {QStringLiteral("UsageRecords"), {{QStringLiteral("usageType"), QStringLiteral("sms")}, {QStringLiteral("title"), QStringLiteral("短信记录")}}},
-            {QStringLiteral("UsageRecords"), {{QStringLiteral("usageType"), QStringLiteral("voice")}}},
-            {QStringLiteral("RechargeRecords"), {}},
+        QVERIFY(app.waitForPage(QStringLiteral("教程")));
+        struct Route
+        {
+            QString route;
+            QVariantMap props;
+            QString page;
         };
-        for (const auto &[route, props] : routes) {
-            env.navigator.open(route, props);
-            QTest::qWait(400);
-            QVERIFY2(!findInItems(window->contentItem(), [](QObject *o) { return o->inherits("QQuickStackView") && o->property("depth").toInt() < 2; }),
-                     qPrintable(route));
+        const QList<Route> routes{
+            {QStringLiteral("NewsList"), {}, QStringLiteral("消息中心")},
+            {QStringLiteral("About"), {}, QStringLiteral("关于我们")},
+            {QStringLiteral("TutorialDetail"), {{QStringLiteral("articleId"), 1}, {QStringLiteral("title"), QStringLiteral("教程")}}, QStringLiteral("教程")},
+            {QStringLiteral("NewsDetail"), {{QStringLiteral("articleId"), 1}, {QStringLiteral("title"), QStringLiteral("新闻")}}, QStringLiteral("新闻")},
+            {QStringLiteral("Feedback"), {{QStringLiteral("title"), QStringLiteral("我要反馈")}}, QStringLiteral("我要反馈")},
+            {QStringLiteral("/users"), {}, QStringLiteral("用户管理")},
+            {QStringLiteral("UsageRecords"), {{QStringLiteral("usageType"), QStringLiteral("sms")}, {QStringLiteral("title"), QStringLiteral("短信记录")}},
+             QStringLiteral("短信记录")},
+            {QStringLiteral("UsageRecords"), {{QStringLiteral("usageType"), QStringLiteral("voice")}}, QStringLiteral("电话记录")},
+            {QStringLiteral("RechargeRecords"), {}, QStringLiteral("充值记录")},
+        };
+        for (const Route &r : routes) {
+            QVERIFY2(app.open(r.route, r.props, r.page), qPrintable(r.route + QStringLiteral(" shows ") + app.pagesShowing().join(QLatin1Char(','))));
             env.navigator.pop();
-            QTest::qWait(100);
+            QVERIFY(app.waitForPage(QStringLiteral("首页")));
         }
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }

@@ -3,6 +3,7 @@
 #include "FirstFrameProbe.h"
 #include "HomeScreenState.h"
 #include "ListScreenState.h"
+#include "FullApp.h"
 #include "TestSupport.h"
 
 #include <QFont>
@@ -20,65 +21,25 @@ Q_IMPORT_QML_PLUGIN(VanteloPlugin)
 namespace {
 const QString kPage = QStringLiteral("/api/event/getActive/page");
 
-Json eventJson(int id)
+QObject *stackOf(const FullApp &app)
 {
-    return Json{{"id", id}, {"title", "生日 " + std::to_string(id)}, {"category", 1}, {"solarYear", 2026},
-                {"solarMonth", 3}, {"solarDay", 1}, {"repeatType", "YEARLY"}};
+    return findInItems(app.root(), [](QObject *o) { return inheritsClass(o, "QQuickStackView"); });
 }
+bool settled(const FullApp &app) { return !stackOf(app)->property("busy").toBool(); }
 
-// Whether the object is of the Qt Quick class (QML types of it included).
-bool isA(const QObject *o, const char *className)
+// Every button of the screens on the stack (and of open popups).
+QList<QQuickItem *> buttons(const FullApp &app)
 {
-    for (const QMetaObject *mo = o->metaObject(); mo; mo = mo->superClass()) {
-        if (qstrcmp(mo->className(), className) == 0)
-            return true;
-    }
-    return false;
+    QList<QQuickItem *> out;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (inheritsClass(item, "QQuickButton") && item->isVisible())
+            out << item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(app.root());
+    return out;
 }
-
-// The app's root window against a scripted service, signed in or not.
-struct App
-{
-    TestEnv env;
-    QQmlApplicationEngine engine;
-    QQuickWindow *window = nullptr;
-
-    explicit App(const QString &route)
-    {
-        if (route != QLatin1String("/login")) {
-            env.signIn(makeUser(12, QStringLiteral("ann")), QStringLiteral("tok"));
-        }
-        env.server.on(QStringLiteral("GET"), QStringLiteral("/api/auth/me"),
-                      [](const RecordedRequest &) { return ScriptedReply::json(200, Json{{"id", 12}}); });
-        env.server.on(QStringLiteral("GET"), kPage, [](const RecordedRequest &) {
-            return ScriptedReply::json(200, Json{{"content", Json::array({eventJson(1), eventJson(2)})}, {"hasNext", false}});
-        });
-        window = loadMainWindow(engine, route);
-    }
-
-    QObject *byName(const QString &name) const
-    {
-        return findInItems(window->contentItem(), [&](QObject *o) { return o->objectName() == name; });
-    }
-    QObject *stack() const
-    {
-        return findInItems(window->contentItem(), [](QObject *o) { return isA(o, "QQuickStackView"); });
-    }
-    bool settled() const { return !stack()->property("busy").toBool(); }
-    // Every button of the screens on the stack (and of open popups).
-    QList<QQuickItem *> buttons() const
-    {
-        QList<QQuickItem *> out;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (isA(item, "QQuickButton") && item->isVisible())
-                out << item;
-            for (QQuickItem *child : item->childItems())
-                walk(child);
-        };
-        walk(window->contentItem());
-        return out;
-    }
-};
 
 // Counts the pages a Loader builds (its item turning into a new object).
 class BuildCounter : public QObject
@@ -125,7 +86,7 @@ private slots:
     void searchFieldGivesUpFocus()
     {
         QFETCH(QString, action);
-        App app(QStringLiteral("/"));
+        FullApp app(QStringLiteral("/"));
         QVERIFY(app.window);
         app.window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(app.window));
@@ -133,7 +94,7 @@ private slots:
         QQuickItem *field = nullptr;
         QVERIFY(waitFor([&] {
             state = findObject<ListScreenState>(app.window->contentItem());
-            field = qobject_cast<QQuickItem *>(app.byName(QStringLiteral("searchField")));
+            field = app.byName(QStringLiteral("searchField"));
             return state && field && !state->loading();
         }));
         field->forceActiveFocus();
@@ -144,9 +105,8 @@ private slots:
         } else if (action == QLatin1String("delete")) {
             state->requestDelete(1);
             QVERIFY(!field->hasActiveFocus());
-            QObject *dialog = app.byName(QStringLiteral("deleteDialog"));
-            QVERIFY(dialog);
-            QVERIFY(waitFor([&] { return dialog->property("opened").toBool(); }));
+            QObject *dialog = nullptr;
+            QVERIFY(waitFor([&] { return (dialog = app.popupShowing(QStringLiteral("deleteDialog"))) != nullptr; }));
             QTest::keyClick(app.window, Qt::Key_Escape); // the desktop's way out of the dialog
             QVERIFY(waitFor([&] { return !dialog->property("visible").toBool(); }));
         } else {
@@ -157,10 +117,10 @@ private slots:
             else
                 state->addEvent();
             QVERIFY(!field->hasActiveFocus());
-            QVERIFY(waitFor([&] { return app.env.navigator.depth() == 2 && app.settled(); }));
+            QVERIFY(waitFor([&] { return app.env.navigator.depth() == 2 && settled(app); }));
             app.env.navigator.pop();
         }
-        QVERIFY(waitFor([&] { return app.env.navigator.depth() == 1 && app.settled(); }));
+        QVERIFY(waitFor([&] { return app.env.navigator.depth() == 1 && settled(app); }));
         QTest::qWait(50);
         QVERIFY(!field->hasActiveFocus());
     }
@@ -182,11 +142,11 @@ private slots:
         QFETCH(QList<int>, taps);
         QFETCH(int, builds);
         QFETCH(int, pageRequests);
-        App app(QStringLiteral("/"));
+        FullApp app(QStringLiteral("/"));
         HomeScreenState *home = nullptr;
         QVERIFY(waitFor([&] { return (home = findObject<HomeScreenState>(app.window->contentItem())) != nullptr; }));
         QVERIFY(waitFor([&] { return app.env.server.countTo(kPage) == 1; }));
-        QObject *loader = findInItems(app.window->contentItem(), [](QObject *o) { return isA(o, "QQuickLoader"); });
+        QObject *loader = findInItems(app.window->contentItem(), [](QObject *o) { return inheritsClass(o, "QQuickLoader"); });
         QVERIFY(loader);
         BuildCounter counter(loader);
         for (int index : taps) {
@@ -215,22 +175,23 @@ private slots:
     {
         QFETCH(QString, route);
         QFETCH(int, minButtons);
-        App app(route == QLatin1String("/") ? route : QStringLiteral("/login"));
+        FullApp app(route == QLatin1String("/") ? route : QStringLiteral("/login"));
         if (route == QLatin1String("/")) {
             ListScreenState *state = nullptr;
             QVERIFY(waitFor([&] { return (state = findObject<ListScreenState>(app.window->contentItem())) && !state->loading(); }));
             state->requestDelete(1);
-            auto *add = qobject_cast<QQuickItem *>(app.byName(QStringLiteral("addButton")));
+            auto *add = app.byName(QStringLiteral("addButton"));
             QVERIFY(add);
             QCOMPARE(QSizeF(add->width(), add->height()), QSizeF(56, 56));
         } else if (route != QLatin1String("/login")) {
             app.env.navigator.open(route);
         }
-        QVERIFY(waitFor([&] { return app.settled(); }));
-        QTest::qWait(300); // the dialog's opening transition
-        const QList<QQuickItem *> buttons = app.buttons();
-        QVERIFY2(buttons.size() >= minButtons, qPrintable(QString::number(buttons.size())));
-        for (QQuickItem *b : buttons) {
+        QVERIFY(waitFor([&] { return settled(app); }));
+        if (route == QLatin1String("/"))
+            QVERIFY(app.waitForPopup(QStringLiteral("deleteDialog"))); // its opening transition has ended
+        const QList<QQuickItem *> shown = buttons(app);
+        QVERIFY2(shown.size() >= minButtons, qPrintable(QString::number(shown.size())));
+        for (QQuickItem *b : shown) {
             const QString name = b->property("text").toString();
             auto *background = b->property("background").value<QQuickItem *>();
             QVERIFY2(background, qPrintable(name));
@@ -239,7 +200,7 @@ private slots:
             QCOMPARE(b->property("font").value<QFont>().capitalization(), QFont::MixedCase);
         }
         auto sized = [&](const char *className, qreal height) {
-            for (QQuickItem *b : buttons) {
+            for (QQuickItem *b : shown) {
                 if (QString::fromLatin1(b->metaObject()->className()).startsWith(QLatin1String(className)))
                     QCOMPARE(b->height(), height);
             }

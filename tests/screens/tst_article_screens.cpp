@@ -329,6 +329,44 @@ private slots:
         QVERIFY(blockStarting(*doc, QStringLiteral("编号")).textList());
     }
 
+    // What a screen reader reads of a body: headings and paragraphs in plain
+    // text and reading order, never markup; images say nothing; a numbered
+    // entry keeps its number. A body of more blocks than the cap shares parts.
+    void bodyReadingParts_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<QStringList>("texts");   // "#" before a heading
+        QTest::newRow("headings and paragraphs")
+            << "<h1>第一次使用</h1><p>添加你的<b>第一个</b>事件。</p><h2>提醒</h2><p><a href=\"https://e.invalid/\">了解更多</a></p>" << 300
+            << QStringList{"#第一次使用", "添加你的第一个事件。", "#提醒", "了解更多"};
+        QTest::newRow("lists, images and markup-like text")
+            << "<ul><li>短信</li><li>电话</li></ul><img src=\"x.png\"><ol><li>打开</li><li>保存</li></ol><p>&lt;b&gt;不是标签</p>" << 300
+            << QStringList{"短信", "电话", "1. 打开", "2. 保存", "<b>不是标签"};
+        QTest::newRow("empty blocks say nothing") << "<p></p><p>  </p><p>正文</p>" << 300 << QStringList{"正文"};
+        QTest::newRow("more blocks than the cap") << "<h1>一</h1><p>二</p><p>三</p><p>四</p><p>五</p>" << 2
+            << QStringList{"一\n二\n三", "四\n五"};
+    }
+    void bodyReadingParts()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, cap);
+        QFETCH(QStringList, texts);
+        const auto doc = ArticleHtml::layout(html, 300);
+        const std::vector<ArticleHtml::ReadingPart> parts = ArticleHtml::readingParts(*doc, cap);
+        QStringList said;
+        qreal bottom = 0;
+        for (const ArticleHtml::ReadingPart &p : parts) {
+            said << (p.heading ? QStringLiteral("#") : QString()) + p.text;
+            // In reading order down the page, each where its text is drawn.
+            QVERIFY(p.top >= bottom - 0.5);
+            QVERIFY(p.height > 0);
+            bottom = p.top + p.height;
+        }
+        QCOMPARE(said, texts);
+        QVERIFY(bottom <= doc->size().height() + 0.5);
+    }
+
     // An image after a list or a paragraph stands in its own block, no wider than the column.
     void htmlImagesStandAlone()
     {

@@ -103,6 +103,10 @@ private slots:
         QCOMPARE(state.monthText(), QStringLiteral("12月"));
         QCOMPARE(state.dayTitle(), QStringLiteral("12月16日的事件"));
         QCOMPARE(state.eventCountText(), QStringLiteral("2个事件"));
+        // A card reads as its title, then its description, tag and reminder.
+        const QModelIndex card = state.dayEvents()->index(0);
+        QCOMPARE(card.data(CalendarEventModel::AccessibleNameRole).toString(), QStringLiteral("妈妈的生日"));
+        QCOMPARE(card.data(CalendarEventModel::AccessibleDescriptionRole).toString(), QStringLiteral("描述，重要日子，提前1天 09:00"));
 
         // December 2026 starts on a Tuesday: two blank cells, then 31 days.
         CalendarMonthModel *m = state.days();

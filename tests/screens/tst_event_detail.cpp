@@ -210,30 +210,37 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QVariant>("summary"); // invalid: no summary line
         QTest::addColumn<QString>("footer");
+        QTest::addColumn<QString>("reading"); // the entry whole, for a screen reader
 
         const QVariant none;
         auto row = [](Json extra) { return qs(record(1, std::move(extra)).dump()); };
         QTest::newRow("sent with a summary")
             << row({{"resultSummary", "短信已送达"}, {"reminderDays", 1}, {"reminderTime", "09:00"}, {"reminderOrder", 2}})
-            << "2025-03-10 09:00 · 短信" << "成功" << QVariant("短信已送达") << "提前1天 09:00|第2次提醒";
+            << "2025-03-10 09:00 · 短信" << "成功" << QVariant("短信已送达") << "提前1天 09:00|第2次提醒"
+            << "2025-03-10 09:00 · 短信，成功，短信已送达，提前1天 09:00，第2次提醒";
         QTest::newRow("submitted without a summary")
             << row({{"status", "SUBMITTED"}, {"reminderDays", 0}})
-            << "2025-03-10 09:00 · 短信" << "发送中" << QVariant("已提交运营商，等待送达回执") << "当天 ";
+            << "2025-03-10 09:00 · 短信" << "发送中" << QVariant("已提交运营商，等待送达回执") << "当天 "
+            << "2025-03-10 09:00 · 短信，发送中，已提交运营商，等待送达回执，当天";
         QTest::newRow("submitted with a summary: the summary")
             << row({{"status", "SUBMITTED"}, {"resultSummary", "网关已受理"}})
-            << "2025-03-10 09:00 · 短信" << "发送中" << QVariant("网关已受理") << "当天 ";
+            << "2025-03-10 09:00 · 短信" << "发送中" << QVariant("网关已受理") << "当天 "
+            << "2025-03-10 09:00 · 短信，发送中，网关已受理，当天";
         QTest::newRow("failed with an error message")
             << row({{"status", "FAILED"}, {"resultSummary", ""}, {"errorMessage", "号码无效"}, {"reminderOrder", 0}})
-            << "2025-03-10 09:00 · 短信" << "失败" << QVariant("号码无效") << "当天 ";
+            << "2025-03-10 09:00 · 短信" << "失败" << QVariant("号码无效") << "当天 "
+            << "2025-03-10 09:00 · 短信，失败，号码无效，当天";
         QTest::newRow("failed without anything: no summary line")
-            << row({{"status", "FAILED"}}) << "2025-03-10 09:00 · 短信" << "失败" << none << "当天 ";
+            << row({{"status", "FAILED"}}) << "2025-03-10 09:00 · 短信" << "失败" << none << "当天 "
+            << "2025-03-10 09:00 · 短信，失败，当天";
         QTest::newRow("a summary of blanks is not empty")
-            << row({{"status", "FAILED"}, {"resultSummary", " "}}) << "2025-03-10 09:00 · 短信" << "失败" << QVariant(" ") << "当天 ";
+            << row({{"status", "FAILED"}, {"resultSummary", " "}}) << "2025-03-10 09:00 · 短信" << "失败" << QVariant(" ") << "当天 "
+            << "2025-03-10 09:00 · 短信，失败，当天";
         QTest::newRow("a date that is not a date-time is shown as sent")
             << row({{"reminderDate", "昨天上午"}, {"reminderTypeText", "电话"}, {"reminderType", "voice"}})
-            << "昨天上午 · 电话" << "成功" << none << "当天 ";
+            << "昨天上午 · 电话" << "成功" << none << "当天 " << "昨天上午 · 电话，成功，当天";
         QTest::newRow("a date alone")
-            << row({{"reminderDate", "2025-03-10"}, {"reminderTypeText", "微信"}}) << "2025-03-10 · 微信" << "成功" << none << "当天 ";
+            << row({{"reminderDate", "2025-03-10"}, {"reminderTypeText", "微信"}}) << "2025-03-10 · 微信" << "成功" << none << "当天 " << "2025-03-10 · 微信，成功，当天";
     }
     void recordEntries()
     {
@@ -242,6 +249,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QVariant, summary);
         QFETCH(QString, footer);
+        QFETCH(QString, reading);
         ReminderRecordModel model;
         model.setRecords({ReminderRecord::fromJson(Json::parse(json.toStdString()))});
         const QModelIndex i = model.index(0);
@@ -254,6 +262,7 @@ private slots:
         if (!i.data(M::OrderTextRole).toString().isEmpty())
             foot << i.data(M::OrderTextRole).toString();
         QCOMPARE(foot.join(QLatin1Char('|')), footer);
+        QCOMPARE(i.data(M::ReadingRole).toString(), reading);
         QCOMPARE(i.data(M::StatusTintRole).value<QColor>().alpha(), 31); // 12 % of the status colour
     }
 
@@ -289,6 +298,15 @@ private slots:
         QCOMPARE(texts(state.reminderItems(), "copyText"), (QStringList{"当天  （短信）", "当天"}));
         QCOMPARE(texts(state.customItems(), "label"), (QStringList{"礼物：", "："}));
         QCOMPARE(texts(state.customItems(), "value"), (QStringList{"围巾", "无名"}));
+        // A screen reader reads each line as shown (a blank one still has a
+        // name) and each labelled value as "label value"; pressing copies.
+        QCOMPARE(texts(state.infoLines(), "accessibleName"),
+                 (QStringList{"新标题", "阳历 · 3月1日 2025年 · 星期六", "每隔2周重复", "空白", "下次: 2025-03-09 周日（3天后）",
+                              "创建时间: 2025-01-05 08:03:09", "更新时间: 2025-02-01 20:00:00"}));
+        QCOMPARE(texts(state.timingItems(), "accessibleName").first(), QStringLiteral("常规计时：已过去 5 天"));
+        QCOMPARE(texts(state.reminderItems(), "accessibleName"), (QStringList{"提醒1：当天  （短信）", "提醒2：当天  "}));
+        QCOMPARE(texts(state.customItems(), "accessibleName"), (QStringList{"礼物：围巾", "：无名"}));
+        QCOMPARE(texts(state.customItems(), "accessibleDescription"), (QStringList{"点按复制", "点按复制"}));
         QCOMPARE(f.env.server.requestsTo(eventPath(7)).size(), 1);
     }
 

@@ -89,6 +89,14 @@ const char *kLunarEvent = R"({"id":7,"title":"妈妈的生日","description":"",
     "customDataList":[{"dataKey":"礼物","dataValue":"围巾","dataOrder":0,"dataType":"text"},{"dataKey":"地点","dataValue":"","dataOrder":1}]})";
 using PickerActions = std::function<void(DatePickerState &)>;
 
+// The edit form of the stored lunar event, or a new add form.
+std::unique_ptr<EventFormState> makeForm(bool edit)
+{
+    if (edit)
+        return std::make_unique<EditEventScreenState>(parsed(kLunarEvent));
+    return std::make_unique<AddEventScreenState>();
+}
+
 // Pushes a route and stores the value it closes with; safe to outlive the test's locals.
 QCoro::Task<> closeResultOf(Navigator &navigator, QString route, std::shared_ptr<QVariant> out)
 {
@@ -694,14 +702,15 @@ private slots:
 
         auto result = std::make_shared<QVariant>(QStringLiteral("open"));
         closeResultOf(env.navigator, edit ? QStringLiteral("EditEvent") : QStringLiteral("AddEvent"), result);
-        std::unique_ptr<EventFormState> form;
-        if (edit)
-            form = std::make_unique<EditEventScreenState>(parsed(kLunarEvent));
-        else
-            form = std::make_unique<AddEventScreenState>();
+        std::unique_ptr<EventFormState> form = makeForm(edit);
         form->setTitle(QStringLiteral("😀 标题"));
+        // Whole pairs only: a half-typed one stops the save (halfTypedPairsStopTheSave).
         form->addCustomField();
-        form->updateCustomField(1, QStringLiteral("key"), QStringLiteral("名"));
+        const qint64 added = edit ? 3 : 1;
+        form->updateCustomField(added, QStringLiteral("key"), QStringLiteral("名"));
+        form->updateCustomField(added, QStringLiteral("value"), QStringLiteral("值"));
+        if (edit)
+            form->updateCustomField(2, QStringLiteral("value"), QStringLiteral("老家")); // the stored pair without a value
         const QString before = jsonText(form->requestBody(12));
         QSignalSpy snack(&SnackBarCenter::instance(), &SnackBarCenter::requested);
 
@@ -738,6 +747,75 @@ private slots:
         QCOMPARE(fx.env.server.countTo(kCreate), 0);
     }
 
+    // A pair with only its name or only its value typed is never left out
+    // without a word: the save stops and the empty half says what it needs,
+    // until it is typed or the card removed. A card left wholly empty holds
+    // nothing and is simply not sent.
+    void halfTypedPairsStopTheSave_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("keyError");
+        QTest::addColumn<QString>("valueError");
+        QTest::newRow("name only") << false << "地点" << "" << "" << "请输入信息值";
+        QTest::newRow("value only") << false << "" << "老家" << "请输入信息名" << "";
+        QTest::newRow("blank name counts as typed") << false << " " << "老家" << "" << "";
+        QTest::newRow("both empty") << false << "" << "" << "" << "";
+        QTest::newRow("whole") << false << "地点" << "老家" << "" << "";
+        QTest::newRow("edit form, stored pair without a value") << true << "" << "" << "" << "请输入信息值";
+    }
+    void halfTypedPairsStopTheSave()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, keyError);
+        QFETCH(QString, valueError);
+        FormFixture fx;
+        fx.env.server.on(kPost, kCreate, [](const RecordedRequest &) { return ScriptedReply::text(200, kLunarEvent, "application/json"); });
+        fx.env.server.on(kPut, QStringLiteral("/api/event/update/7"),
+                         [](const RecordedRequest &) { return ScriptedReply::text(200, kLunarEvent, "application/json"); });
+        std::unique_ptr<EventFormState> form = makeForm(edit);
+        form->setTitle(QStringLiteral("t"));
+        // The card under test: the stored "地点" pair (id 2) of the edit form, a new one in the add form.
+        const qint64 id = edit ? 2 : 1;
+        if (!edit) {
+            form->addCustomField();
+            form->updateCustomField(id, QStringLiteral("key"), key);
+            form->updateCustomField(id, QStringLiteral("value"), value);
+        }
+        CustomFieldModel &fields = *form->customFields();
+        const int row = edit ? 1 : 0;
+        // Nothing shows before a save was asked for.
+        QCOMPARE(fields.data(fields.index(row), CustomFieldModel::ValueErrorRole).toString(), QString());
+
+        const QString path = edit ? QStringLiteral("/api/event/update/7") : kCreate;
+        form->submitForm();
+        const bool refused = !keyError.isEmpty() || !valueError.isEmpty();
+        QCOMPARE(form->submitting(), !refused);
+        QCOMPARE(fields.data(fields.index(row), CustomFieldModel::KeyErrorRole).toString(), keyError);
+        QCOMPARE(fields.data(fields.index(row), CustomFieldModel::ValueErrorRole).toString(), valueError);
+        if (!refused) {
+            QVERIFY(waitFor([&] { return !form->submitting(); }));
+            QCOMPARE(fx.env.server.countTo(path), 1);
+            return;
+        }
+        QVERIFY(waitFor([&] { return !form->submitting(); }));
+        QCOMPARE(fx.env.server.countTo(path), 0);
+
+        // The message follows the typing: the missing half typed, it goes; the save then sends the pair.
+        QSignalSpy changed(&fields, &QAbstractItemModel::dataChanged);
+        form->updateCustomField(id, keyError.isEmpty() ? QStringLiteral("value") : QStringLiteral("key"), QStringLiteral("补上"));
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(fields.data(fields.index(row), CustomFieldModel::KeyErrorRole).toString(), QString());
+        QCOMPARE(fields.data(fields.index(row), CustomFieldModel::ValueErrorRole).toString(), QString());
+        form->submitForm();
+        QVERIFY(waitFor([&] { return !form->submitting(); }));
+        QCOMPARE(fx.env.server.countTo(path), 1);
+        QVERIFY2(fx.env.server.requestsTo(path).constFirst().body.contains("补上"), fx.env.server.requestsTo(path).constFirst().body.constData());
+    }
+
     void closedFormShowsNothing_data()
     {
         QTest::addColumn<bool>("edit");
@@ -756,12 +834,10 @@ private slots:
         QSignalSpy snack(&SnackBarCenter::instance(), &SnackBarCenter::requested);
         fx.env.navigator.open(QStringLiteral("/"));
         {
-            std::unique_ptr<EventFormState> form;
-            if (edit)
-                form = std::make_unique<EditEventScreenState>(parsed(kLunarEvent));
-            else
-                form = std::make_unique<AddEventScreenState>();
+            std::unique_ptr<EventFormState> form = makeForm(edit);
             form->setTitle(QStringLiteral("t"));
+            if (edit)
+                form->updateCustomField(2, QStringLiteral("value"), QStringLiteral("老家")); // the stored pair without a value
             form->submitForm();
             QVERIFY(waitFor([&] { return fx.env.server.heldCount(method, path) == 1; }));
         }

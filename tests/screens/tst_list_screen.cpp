@@ -164,10 +164,15 @@ private slots:
         QFETCH(QList<int>, rows);
         ListFixture f;
         f.env.server.enqueue(kGet, kPage, ScriptedReply::text(status, body.toUtf8(), "application/json"));
+        QSignalSpy said(&SnackBarCenter::instance(), &SnackBarCenter::announcementRequested);
         ListScreenState state;
         QVERIFY(waitFor([&] { return !state.loading(); }));
         QCOMPARE(kinds(*state.model()), rows);
         QCOMPARE(state.errorText(), status == 200 ? QString() : QStringLiteral("加载事件失败"));
+        // The error row appears in place of the list: a screen reader hears it.
+        QCOMPARE(said.size(), status == 200 ? 0 : 1);
+        if (status != 200)
+            QCOMPARE(said[0][0].toString(), state.failureText());
     }
 
     void cardTexts()
@@ -197,6 +202,9 @@ private slots:
         QCOMPARE(at(2, E::DescriptionRole).toString(), QStringLiteral(" d "));
         QCOMPARE(at(2, E::DaysTextRole).toString(), QStringLiteral("就是今天"));
         QCOMPARE(at(3, E::DaysTextRole).toString(), QStringLiteral("还有 360 天"));
+        // A screen reader hears the title, then the rest of the card in one text.
+        QCOMPARE(at(1, E::ReadingRole).toString(), QStringLiteral("阳历 · 3月1日 2026年，每隔2周重复，已过去 9 天，未分类，已完成"));
+        QCOMPARE(at(2, E::ReadingRole).toString(), QStringLiteral("农历 · 正月初一，每隔1天重复，d，就是今天，生日"));
     }
 
     void failedFurtherPageIsAskedAgain()

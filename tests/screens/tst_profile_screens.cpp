@@ -128,12 +128,23 @@ private slots:
         QCOMPARE(state.vipButtonText(), QStringLiteral("会员续期"));
         QCOMPARE(state.minutesText(), QStringLiteral("30 分钟"));
         QVERIFY(changed.size() >= 1);
+        // A screen reader reads each row of the two cards as "label value".
+        auto readings = [](const QVariantList &rows) {
+            QStringList out;
+            for (const QVariant &row : rows)
+                out << row.toMap().value(QStringLiteral("reading")).toString();
+            return out;
+        };
+        QCOMPARE(readings(state.infoRows()), (QStringList{"手机号：138****8000", "邮箱：lin@example.com", "会员到期日期：2027-03-07",
+                                                          "是否关注公众号：否"}));
+        QCOMPARE(readings(state.balances()), (QStringList{"短信剩余条数：12 条", "电话通知剩余分钟：30 分钟"}));
 
         // A user resolved from the token alone: no phone row, empty e-mail line.
         s.me = Json{{"id", 12}};
         ProfileScreenState second;
         QVERIFY(waitFor([&] { return s.meCalls() == 2 && second.smsText() == QStringLiteral("0 条"); }));
         QVERIFY(!second.showPhoneRow());
+        QCOMPARE(readings(second.infoRows()).first(), QStringLiteral("邮箱：")); // no phone row, an empty e-mail line
         QCOMPARE(second.displayName(), QStringLiteral("未登录"));
         QCOMPARE(second.emailText(), QString());
         QCOMPARE(second.vipButtonText(), QStringLiteral("开通会员"));
@@ -354,16 +365,21 @@ private slots:
         QTest::addColumn<bool>("profile");
         QTest::addColumn<bool>("password");
         QTest::addColumn<QString>("title");
-        QTest::newRow("data") << true << false << "资料修改";
-        QTest::newRow("password") << false << true << "修改密码";
-        QTest::newRow("both") << true << true << "资料修改";
+        QTest::addColumn<QByteArray>("sent"); // what Ctrl+Enter (submit) sends: the page's own form
+        QTest::newRow("data") << true << false << "资料修改" << QByteArray("\"username\"");
+        QTest::newRow("password") << false << true << "修改密码" << QByteArray("\"oldPassword\"");
+        QTest::newRow("both") << true << true << "资料修改" << QByteArray("\"username\"");
     }
     void formsAndTitle()
     {
         QFETCH(bool, profile);
         QFETCH(bool, password);
         QFETCH(QString, title);
+        QFETCH(QByteArray, sent);
         Session s;
+        s.env.server.on(kPut, kProfile, [](const RecordedRequest &) {
+            return ScriptedReply::json(200, Json{{"id", 12}, {"username", "ann"}, {"email", "ann@example.com"}, {"message", "ok"}});
+        });
         EditProfileScreenState state;
         state.setShowProfileSection(profile);
         state.setShowPasswordSection(password);
@@ -371,6 +387,15 @@ private slots:
         QCOMPARE(state.username(), QStringLiteral("ann"));
         QCOMPARE(state.email(), QStringLiteral("ann@example.com"));
         QVERIFY(state.oldPassword().isEmpty() && state.oldPasswordHidden() && state.newPasswordHidden() && state.confirmationHidden());
+        state.setOldPassword(QStringLiteral("Old-pass-1"));
+        state.setNewPassword(QStringLiteral("New-pass-2"));
+        state.setConfirmation(QStringLiteral("New-pass-2"));
+        state.submit();
+        QVERIFY(state.loading());
+        state.submit(); // one at a time
+        QVERIFY(waitFor([&] { return !state.loading(); }));
+        QCOMPARE(s.env.server.countTo(kProfile), 1);
+        QVERIFY2(s.env.server.requestsTo(kProfile).constFirst().body.contains(sent), s.env.server.requestsTo(kProfile).constFirst().body.constData());
     }
 
     void saveProfileUpdatesTheSession()

@@ -10,6 +10,12 @@ Q_DECLARE_METATYPE(Json)
 
 namespace {
 const QString kGet = QStringLiteral("GET");
+
+// A page of one record, for a model without a service behind it.
+QCoro::Task<PageReply<RechargeRecord>> pageOf(RechargeRecord record)
+{
+    co_return PageReply<RechargeRecord>{{std::move(record)}, false, 1, 0};
+}
 const QString kSms = QStringLiteral("/api/usage/sms");
 const QString kVoice = QStringLiteral("/api/usage/voice");
 const QString kRecharge = QStringLiteral("/api/iap/records");
@@ -172,23 +178,32 @@ private slots:
     void rechargeLook_data()
     {
         QTest::addColumn<Json>("record");
-        QTest::addColumn<QStringList>("look"); // title, icon, right text, source tag, sandbox, date
+        QTest::addColumn<QStringList>("look"); // title, icon, right text, source tag, sandbox, date, and as a screen reader reads it
         QTest::newRow("VIP with expiry") << Json{{"type", "vip"}, {"channel", "ALIPAY"}, {"expiresDate", "2026-01-31T23:59:59"},
                                                  {"purchaseDate", "2025-03-07T09:05:00"}}
-                                         << QStringList{"VIP会员", "workspace_premium", "2026-01-31", "支付宝", "", "2025-03-07 09:05"};
+                                         << QStringList{"VIP会员", "workspace_premium", "2026-01-31", "支付宝", "", "2025-03-07 09:05",
+                                                        "VIP会员，支付宝，2025-03-07 09:05，2026-01-31"};
         QTest::newRow("VIP without expiry") << Json{{"type", "VIP"}, {"environment", "REFERRAL"}, {"createdAt", "2025-12-01T08:00:00"}}
-                                            << QStringList{"VIP会员", "workspace_premium", "会员充值", "邀请赠送", "", "2025-12-01 08:00"};
+                                            << QStringList{"VIP会员", "workspace_premium", "会员充值", "邀请赠送", "", "2025-12-01 08:00",
+                                                           "VIP会员，邀请赠送，2025-12-01 08:00，会员充值"};
         QTest::newRow("SMS by WeChat") << Json{{"type", "SMS"}, {"amount", 100}, {"channel", "wxpay_app"}}
-                                       << QStringList{"短信充值", "sms", "+100 条", "微信支付", "", ""};
+                                       << QStringList{"短信充值", "sms", "+100 条", "微信支付", "", "", "短信充值，微信支付，+100 条"};
         QTest::newRow("other kind is a call credit") << Json{{"type", "MINUTES"}, {"amount", 30}, {"environment", "Sandbox"}}
-                                                     << QStringList{"电话充值", "phone", "+30 分钟", "App Store", "sandbox", ""};
+                                                     << QStringList{"电话充值", "phone", "+30 分钟", "App Store", "sandbox", "",
+                                                                    "电话充值，App Store，沙盒，+30 分钟"};
     }
     void rechargeLook()
     {
         QFETCH(Json, record);
         QFETCH(QStringList, look);
         const auto l = RechargeRecordModel::lookOf(RechargeRecord::fromJson(record));
-        QCOMPARE((QStringList{l.title, l.icon, l.amountText, l.sourceTag, l.sandbox ? QStringLiteral("sandbox") : QString(), l.dateText}), look);
+        RechargeRecordModel model;
+        model.setFetch([r = RechargeRecord::fromJson(record)](int) { return pageOf(r); });
+        model.reload();
+        QVERIFY(waitFor([&] { return model.rowCount() > 0; }));
+        const QString reading = model.data(model.index(0), RechargeRecordModel::ReadingRole).toString();
+        QCOMPARE((QStringList{l.title, l.icon, l.amountText, l.sourceTag, l.sandbox ? QStringLiteral("sandbox") : QString(), l.dateText, reading}),
+                 look);
     }
 
     void usageRows()
@@ -215,6 +230,8 @@ private slots:
         QCOMPARE(at(1, UsageRecordModel::PhoneRole).toString(), QStringLiteral("021-5555"));
         QCOMPARE(at(2, UsageRecordModel::StatusMessageRole).toString(), QString());
         QCOMPARE(at(2, UsageRecordModel::TypeIconRole).toString(), QStringLiteral("phone"));
+        // A screen reader reads a card whole; a line the card leaves out is not said.
+        QCOMPARE(at(1, UsageRecordModel::ReadingRole).toString(), QStringLiteral("妈妈生日，失败，021-5555，扣费 -1，无人接听"));
         QCOMPARE(m.rowCount(), 3); // no "hasNext": no loading row
     }
 };

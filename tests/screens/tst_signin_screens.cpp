@@ -156,6 +156,7 @@ private slots:
     {
         TestEnv env;
         QSignalSpy snack(&SnackBarCenter::instance(), &SnackBarCenter::requested);
+        QSignalSpy said(&SnackBarCenter::instance(), &SnackBarCenter::announcementRequested);
         ScriptedReply ok = ScriptedReply::json(200, Json{{"message", "验证码发送成功"}});
         ok.delayMs = 50;
         env.server.enqueue(kPost, kSms, ok);
@@ -169,9 +170,13 @@ private slots:
         QVERIFY(env.clock.delays().empty()); // nothing counts while the request runs
         QVERIFY(waitFor([&] { return state.countdown() == 59; }));
         QCOMPARE(state.sendCodeLabel(), QStringLiteral("重新发送(59s)"));
+        QVERIFY(said.isEmpty());
         QVERIFY(waitFor([&] { return state.countdown() == 0 && env.clock.delays().size() == 61; }));
         QCOMPARE(state.sendCodeLabel(), QStringLiteral("发送验证码"));
         QVERIFY(state.sendCodeEnabled());
+        // A screen reader hears the end of the countdown once, as the button comes back.
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said[0][0].toString(), QStringLiteral("可以重新发送验证码了"));
         QCOMPARE(snack.size(), 1);
         QCOMPARE(snack[0][0].toString(), QStringLiteral("验证码已发送，请注意查收"));
         QCOMPARE(env.server.requests().constFirst().body, QByteArray(R"({"phoneNumber":"13800138000","purpose":"REGISTER"})"));
@@ -216,6 +221,7 @@ private slots:
     {
         TestEnv env;
         env.server.enqueue(kPost, kSms, ScriptedReply::json(429, Json{{"message", "发送太频繁"}}));
+        QSignalSpy said(&SnackBarCenter::instance(), &SnackBarCenter::announcementRequested);
         ForgotPasswordScreenState state;
         state.setMobile(QStringLiteral("13800138000"));
         state.sendSmsCode();
@@ -225,6 +231,7 @@ private slots:
         QCOMPARE(state.countdown(), 0);
         QCOMPARE(state.errorMessage(), QStringLiteral("发送太频繁"));
         QVERIFY(state.sendCodeEnabled());
+        QVERIFY(said.isEmpty()); // no countdown ran: its banner says what happened
     }
 
     void codeRequestChecksTheNumberFirst_data()

@@ -81,6 +81,11 @@ def main():
     window = find(app, pyatspi.ROLE_FRAME, "Vantelo")
     time.sleep(1.0)
     dump(window)
+    sign_in(window)
+    print("signed in through AT-SPI: the home screen's tabs are in the tree")
+
+
+def sign_in(window):
     # Xvfb runs no window manager: give the window the X keyboard focus once,
     # as a desktop would, so that typed keys reach it.
     subprocess.run(["xdotool", "search", "--name", "^Vantelo$", "windowfocus"], check=False)
@@ -107,7 +112,6 @@ def main():
         sys.exit("登 录 stays disabled after the agreement box was toggled")
     act(button, "press")
     find(window, pyatspi.ROLE_PAGE_TAB, "首页", timeout=20.0)
-    print("signed in through AT-SPI: the home screen's tabs are in the tree")
 
 
 if __name__ == "__main__":

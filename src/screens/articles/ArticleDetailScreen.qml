@@ -75,14 +75,15 @@ Page {
         visible: !screenState.loading && screenState.errorText !== ""
         spacing: 12
         Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 64; color: "#F44336" }
-        Text {
+        ReadableText {
+            alert: true
             Layout.alignment: Qt.AlignHCenter
             text: "加载失败"
             font.pixelSize: Theme.sp(18)
             font.bold: true
             color: "#333333"
         }
-        Text {
+        ReadableText {
             Layout.fillWidth: true
             text: screenState.errorText
             font.pixelSize: Theme.sp(14)
@@ -107,7 +108,7 @@ Page {
         visible: !screenState.loading && screenState.errorText === "" && !screenState.hasContent
         spacing: 12
         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "article"; size: 64; color: "#CCCCCC" }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无内容"; font.pixelSize: Theme.sp(16); color: "#999999" }
+        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无内容"; font.pixelSize: Theme.sp(16); color: "#999999" }
     }
 
     OfflineBanner {
@@ -121,6 +122,9 @@ Page {
 
     Flickable {
         id: flick
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(flick)
+        Accessible.onScrollUpAction: ScrollSteps.up(flick)
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: offlineBanner.bottom
@@ -156,8 +160,22 @@ Page {
                 documentY: viewTop
                 document: screenState.document
                 fillColor: "white"
-                Accessible.role: Accessible.StaticText
-                Accessible.name: page.title
+                Accessible.ignored: true // the parts below read it
+            }
+
+            // What a screen reader reads of the body: its headings and
+            // paragraphs as plain text, each where it is drawn.
+            Repeater {
+                model: screenState.readingParts
+                delegate: Item {
+                    required property var modelData
+                    x: 20
+                    y: 20 + modelData.top
+                    width: card.width - 40
+                    height: modelData.height
+                    Accessible.role: modelData.heading ? Accessible.Heading : Accessible.Paragraph
+                    Accessible.name: modelData.text
+                }
             }
         }
     }

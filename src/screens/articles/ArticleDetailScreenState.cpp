@@ -17,6 +17,7 @@ namespace {
 struct Layout
 {
     std::unique_ptr<ArticleDocument> document;
+    std::vector<ArticleHtml::ReadingPart> parts;
     QString refusal;
 };
 using LayoutPtr = std::shared_ptr<Layout>;
@@ -34,6 +35,7 @@ QFuture<LayoutPtr> layoutElsewhere(QString html, qreal width, QThread *target)
             result->refusal = *refusal;
         } else {
             result->document = ArticleHtml::layout(html, width);
+            result->parts = ArticleHtml::readingParts(*result->document);
             result->document->moveToThread(target);
         }
         promise->addResult(std::move(result));
@@ -67,6 +69,21 @@ void ArticleDetailScreenState::setArticleId(qint64 id)
         return;
     m_articleId = id;
     emit changed();
+}
+
+QVariantList ArticleDetailScreenState::readingParts() const
+{
+    QVariantList parts;
+    if (!m_document)
+        return parts;
+    parts.reserve(qsizetype(m_readingParts.size()));
+    for (const ArticleHtml::ReadingPart &p : m_readingParts) {
+        parts << QVariantMap{{QStringLiteral("text"), p.text},
+                             {QStringLiteral("heading"), p.heading},
+                             {QStringLiteral("top"), p.top},
+                             {QStringLiteral("height"), p.height}};
+    }
+    return parts;
 }
 
 qreal ArticleDetailScreenState::documentHeight() const
@@ -107,6 +124,7 @@ void ArticleDetailScreenState::loadArticle()
         self->m_errorText = failure;
         self->m_content = std::move(content);
         self->m_document.reset();
+        self->m_readingParts.clear();
         emit self->changed();
         self->startLayout();
     }(this, m_articleId, generation);
@@ -132,6 +150,7 @@ void ArticleDetailScreenState::startLayout()
             self->m_content.reset();
         }
         self->m_document = std::move(doc);
+        self->m_readingParts = std::move(result->parts);
         emit self->changed();
     }(this, *m_content, m_layoutWidth, generation);
 }

@@ -25,6 +25,9 @@ class ArticleDetailScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool rendering READ rendering NOTIFY changed)
     Q_PROPERTY(QObject *document READ documentObject NOTIFY changed)
     Q_PROPERTY(qreal documentHeight READ documentHeight NOTIFY changed)
+    // The laid-out body as a screen reader reads it: {text, heading, top, height}
+    // in document coordinates, one per heading or paragraph (ArticleHtml::readingParts).
+    Q_PROPERTY(QVariantList readingParts READ readingParts NOTIFY changed)
     // The width the body is laid out at; the view sets it from the card.
     Q_PROPERTY(qreal layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY changed)
     Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
@@ -44,6 +47,7 @@ public:
     ArticleDocument *document() const { return m_document.get(); }
     QObject *documentObject() const { return m_document.get(); }
     qreal documentHeight() const;
+    QVariantList readingParts() const;
     qreal layoutWidth() const { return m_layoutWidth; }
     void setLayoutWidth(qreal width);
     // Shown while the body is the one kept; "重试" loads it again.
@@ -66,6 +70,7 @@ private:
     std::optional<QString> m_content;
     bool m_rendering = false;
     std::unique_ptr<ArticleDocument> m_document;
+    std::vector<ArticleHtml::ReadingPart> m_readingParts;
     qreal m_layoutWidth = 0;
     quint64 m_loadGeneration = 0;
     quint64 m_layoutGeneration = 0;

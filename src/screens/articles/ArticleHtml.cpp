@@ -238,6 +238,53 @@ std::optional<QString> refusalOf(QStringView html)
     return std::nullopt;
 }
 
+std::vector<ReadingPart> readingParts(const QTextDocument &doc, int maxParts)
+{
+    struct Block
+    {
+        QString text;
+        bool heading;
+        QRectF rect;
+    };
+    std::vector<Block> blocks;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QString text = b.text();
+        // Images are object characters in the text: nothing to read.
+        text.remove(QChar::ObjectReplacementCharacter);
+        text = text.trimmed();
+        if (text.isEmpty())
+            continue;
+        if (const QTextList *list = b.textList()) {
+            const QString marker = list->itemText(b);
+            if (list->format().style() <= QTextListFormat::ListDecimal && !marker.isEmpty())
+                text = marker + QLatin1Char(' ') + text;
+        }
+        blocks.push_back({text, b.blockFormat().headingLevel() > 0, layout->blockBoundingRect(b)});
+    }
+    // Blocks per part: one, unless the body has more than maxParts of them.
+    const size_t perPart = std::max<size_t>(1, (blocks.size() + size_t(maxParts) - 1) / size_t(std::max(1, maxParts)));
+    std::vector<ReadingPart> parts;
+    size_t inPart = 0;
+    QRectF area;
+    for (const Block &block : blocks) {
+        if (parts.empty() || inPart == perPart) {
+            parts.push_back({block.text, block.heading, block.rect.top(), block.rect.height()});
+            area = block.rect;
+            inPart = 1;
+        } else {
+            ReadingPart &part = parts.back();
+            part.text += QLatin1Char('\n') + block.text;
+            part.heading = false;
+            area = area.united(block.rect);
+            part.top = area.top();
+            part.height = area.height();
+            ++inPart;
+        }
+    }
+    return parts;
+}
+
 std::unique_ptr<ArticleDocument> layout(const QString &html, qreal width)
 {
     auto doc = std::make_unique<ArticleDocument>();

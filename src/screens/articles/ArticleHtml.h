@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ArticleDocument : public QTextDocument
 {
@@ -49,5 +50,24 @@ int nestingDepth(QStringView html);
 // Builds and lays out the document at the given text width. Safe on any
 // thread; the document belongs to the calling thread until moved.
 std::unique_ptr<ArticleDocument> layout(const QString &html, qreal width);
+
+// A piece of a laid-out body as a screen reader reads it: a heading, or a
+// paragraph (a list entry, a table cell) in plain text, where it lies in the
+// document.
+struct ReadingPart
+{
+    QString text;
+    bool heading = false;
+    qreal top = 0;
+    qreal height = 0;
+
+    friend bool operator==(const ReadingPart &, const ReadingPart &) = default;
+};
+// Bodies read as at most this many parts: beyond it, neighbouring blocks
+// (headings too) share a part, so that a long body stays quick to show.
+inline constexpr int kMaxReadingParts = 300;
+// The parts of a laid-out document, in reading order. Images and empty
+// blocks say nothing; a numbered entry starts with its number.
+std::vector<ReadingPart> readingParts(const QTextDocument &doc, int maxParts = kMaxReadingParts);
 
 } // namespace ArticleHtml

@@ -7,6 +7,8 @@ import Vantelo
 // The tutorial, news and about-us lists: one view, told apart by `kind`.
 Page {
     id: page
+    // What a screen reader calls the page.
+    title: screenState.title
 
     property int kind: ArticleListScreenState.Tutorials
 
@@ -55,14 +57,15 @@ Page {
         visible: !screenState.loading && screenState.errorText !== ""
         spacing: 12
         Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 64; color: "#F44336" }
-        Text {
+        ReadableText {
+            alert: true
             Layout.alignment: Qt.AlignHCenter
             text: "加载失败"
             font.pixelSize: Theme.sp(18)
             font.bold: true
             color: "#333333"
         }
-        Text {
+        ReadableText {
             Layout.fillWidth: true
             text: screenState.errorText
             font.pixelSize: Theme.sp(14)
@@ -87,7 +90,7 @@ Page {
         visible: !screenState.loading && screenState.errorText === "" && screenState.empty
         spacing: 12
         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: screenState.emptyIcon; size: 64; color: "#CCCCCC" }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: screenState.emptyText; font.pixelSize: Theme.sp(16); color: "#999999" }
+        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: screenState.emptyText; font.pixelSize: Theme.sp(16); color: "#999999" }
     }
 
     OfflineBanner {
@@ -101,6 +104,8 @@ Page {
 
     ListView {
         id: list
+        Accessible.onScrollDownAction: ScrollSteps.down(list)
+        Accessible.onScrollUpAction: ScrollSteps.up(list)
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: offlineBanner.bottom
@@ -150,6 +155,7 @@ Page {
 
                 Accessible.role: Accessible.Button
                 Accessible.name: "打开文章：" + row.title
+                Accessible.description: row.showDesc ? row.desc : ""
                 Accessible.onPressAction: screenState.openArticle(row.index)
 
                 RowLayout {

@@ -15,12 +15,14 @@ Item {
     property color categoryColor: "#666666"
     property color categoryLightColor: "#E9ECEF"
     property string accessibleName
+    property string accessibleDescription
     signal opened()
 
     implicitHeight: row.implicitHeight + 28
 
     Accessible.role: Accessible.Button
     Accessible.name: card.accessibleName
+    Accessible.description: card.accessibleDescription
     Accessible.onPressAction: card.opened()
 
     // A light shadow under the card.

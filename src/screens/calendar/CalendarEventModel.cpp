@@ -1,6 +1,7 @@
 #include "CalendarEventModel.h"
 
 #include "EventPresentation.h"
+#include "ReadingText.h"
 
 #include <QColor>
 
@@ -40,7 +41,8 @@ QVariant CalendarEventModel::data(const QModelIndex &index, int role) const
     case ColorRole: return QColor::fromRgba(EventPresentation::categoryColor(e.category));
     case LightColorRole: return QColor::fromRgba(EventPresentation::categoryLightColor(e.category));
     case IconRole: return categoryIcon(e.category);
-    case AccessibleNameRole: return QStringLiteral("查看事件详情：") + e.title;
+    case AccessibleNameRole: return e.title;
+    case AccessibleDescriptionRole: return readingText({e.description, EventPresentation::tagText(e), e.reminder});
     default: return {};
     }
 }
@@ -51,7 +53,7 @@ QHash<int, QByteArray> CalendarEventModel::roleNames() const
             {DescriptionRole, "description"}, {TagTextRole, "tagText"},
             {ReminderRole, "reminder"},   {ColorRole, "categoryColor"},
             {LightColorRole, "categoryLightColor"}, {IconRole, "categoryIcon"},
-            {AccessibleNameRole, "accessibleName"}};
+            {AccessibleNameRole, "accessibleName"}, {AccessibleDescriptionRole, "accessibleDescription"}};
 }
 
 void CalendarEventModel::setEvents(std::vector<Event> events)

@@ -23,7 +23,9 @@ public:
         ColorRole,
         LightColorRole,
         IconRole,
+        // A screen reader reads the card as its title, then the rest it shows.
         AccessibleNameRole,
+        AccessibleDescriptionRole,
     };
 
     using QAbstractListModel::QAbstractListModel;

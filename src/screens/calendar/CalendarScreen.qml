@@ -139,7 +139,7 @@ Page {
                         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                         spacing: 2
 
-                        Text {
+                        ReadableText {
                             Layout.rightMargin: 4
                             text: "每天重复"
                             font.pixelSize: Theme.sp(12)
@@ -191,7 +191,7 @@ Page {
                     Layout.topMargin: 4
                     Repeater {
                         model: screenState.weekdayLabels
-                        delegate: Text {
+                        delegate: ReadableText {
                             required property string modelData
                             width: (page.width - 16) / 7
                             height: 30
@@ -371,7 +371,8 @@ Page {
             Layout.rightMargin: 16
             Layout.topMargin: 14
             Layout.bottomMargin: 8
-            Text {
+            ReadableText {
+                heading: true
                 Layout.fillWidth: true
                 text: screenState.dayTitle
                 font.pixelSize: Theme.sp(18)
@@ -379,7 +380,7 @@ Page {
                 color: "#1A1A2E"
                 elide: Text.ElideRight
             }
-            Text {
+            ReadableText {
                 text: screenState.eventCountText
                 font.pixelSize: Theme.sp(14)
                 color: "#666666"
@@ -393,6 +394,9 @@ Page {
 
             ListView {
                 id: dayList
+                Accessible.role: Accessible.Pane
+                Accessible.onScrollDownAction: ScrollSteps.down(dayList)
+                Accessible.onScrollUpAction: ScrollSteps.up(dayList)
                 anchors.fill: parent
                 clip: true
                 spacing: 12
@@ -411,6 +415,7 @@ Page {
                     required property color categoryColor
                     required property color categoryLightColor
                     required property string accessibleName
+                    required property string accessibleDescription
 
                     width: ListView.view.width
                     implicitHeight: card.implicitHeight
@@ -426,6 +431,7 @@ Page {
                         categoryColor: row.categoryColor
                         categoryLightColor: row.categoryLightColor
                         accessibleName: row.accessibleName
+                        accessibleDescription: row.accessibleDescription
                         onOpened: screenState.openEvent(row.index)
                     }
                 }
@@ -442,7 +448,7 @@ Page {
                     size: 52
                     color: "#CCCCCC"
                 }
-                Text {
+                ReadableText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "这一天没有事件"
                     font.pixelSize: Theme.sp(15)
@@ -455,6 +461,7 @@ Page {
     // Year sheet: a wheel of the years 1900 to 2100.
     CalendarSheet {
         id: yearSheet
+        objectName: "yearSheet"
         property int pendingIndex: 0
         height: 380
 
@@ -483,7 +490,8 @@ Page {
                     contentItem: Text { text: "取消"; font.pixelSize: Theme.sp(16); color: "#999999" }
                     onClicked: yearSheet.close()
                 }
-                Text {
+                ReadableText {
+                    heading: true
                     Layout.fillWidth: true
                     text: "选择年份"
                     font.pixelSize: Theme.sp(17)
@@ -567,6 +575,7 @@ Page {
     // Month sheet: twelve cells, four to a row.
     CalendarSheet {
         id: monthSheet
+        objectName: "monthSheet"
         height: monthColumn.implicitHeight
 
         ColumnLayout {
@@ -581,7 +590,8 @@ Page {
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
                 Item { implicitWidth: closeButton.implicitWidth }
-                Text {
+                ReadableText {
+                    heading: true
                     Layout.fillWidth: true
                     text: "选择月份"
                     font.pixelSize: Theme.sp(17)

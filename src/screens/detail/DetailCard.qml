@@ -34,8 +34,9 @@ Item {
         anchors.margins: 16
         spacing: 12
 
-        Text {
+        ReadableText {
             visible: card.title.length > 0
+            heading: true
             Layout.fillWidth: true
             text: card.title
             font.pixelSize: Theme.sp(16)

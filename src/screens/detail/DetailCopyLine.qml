@@ -12,11 +12,13 @@ Item {
     property bool emphasized: false
     property int maxLines: 0
     property string accessibleName
+    property string accessibleDescription
     signal tapped()
 
     implicitHeight: row.implicitHeight + 8
     Accessible.role: Accessible.Button
     Accessible.name: line.accessibleName
+    Accessible.description: line.accessibleDescription
     Accessible.onPressAction: line.tapped()
 
     RowLayout {

@@ -3,15 +3,21 @@ import QtQuick.Layouts
 import Vantelo
 
 // A labelled value of the timing, reminder and custom cards; a tap on the value copies it.
+// A screen reader reads label and value as one item, and presses it to copy.
 RowLayout {
     id: item
 
     property string label
     property string value
     property string accessibleName
+    property string accessibleDescription
     signal tapped()
 
     spacing: 8
+    Accessible.role: Accessible.Button
+    Accessible.name: item.accessibleName
+    Accessible.description: item.accessibleDescription
+    Accessible.onPressAction: item.tapped()
 
     Text {
         Layout.preferredWidth: 84
@@ -24,9 +30,6 @@ RowLayout {
     Item {
         Layout.fillWidth: true
         implicitHeight: valueRow.implicitHeight
-        Accessible.role: Accessible.Button
-        Accessible.name: item.accessibleName
-        Accessible.onPressAction: item.tapped()
 
         RowLayout {
             id: valueRow

@@ -56,6 +56,9 @@ Page {
 
     Flickable {
         id: scroller
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(scroller)
+        Accessible.onScrollUpAction: ScrollSteps.up(scroller)
         objectName: "detailScroller"
         clip: true
         anchors.left: parent.left
@@ -87,6 +90,7 @@ Page {
                         emphasized: modelData.emphasized
                         maxLines: modelData.maxLines
                         accessibleName: modelData.accessibleName
+                        accessibleDescription: modelData.accessibleDescription
                         onTapped: screenState.copyToClipboard(modelData.copyText)
                     }
                 }
@@ -103,6 +107,7 @@ Page {
                         label: modelData.label
                         value: modelData.value
                         accessibleName: modelData.accessibleName
+                        accessibleDescription: modelData.accessibleDescription
                         onTapped: screenState.copyToClipboard(modelData.copyText)
                     }
                 }
@@ -120,6 +125,7 @@ Page {
                         label: modelData.label
                         value: modelData.value
                         accessibleName: modelData.accessibleName
+                        accessibleDescription: modelData.accessibleDescription
                         onTapped: screenState.copyToClipboard(modelData.copyText)
                     }
                 }
@@ -137,6 +143,7 @@ Page {
                         label: modelData.label
                         value: modelData.value
                         accessibleName: modelData.accessibleName
+                        accessibleDescription: modelData.accessibleDescription
                         onTapped: screenState.copyToClipboard(modelData.copyText)
                     }
                 }
@@ -149,7 +156,8 @@ Page {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    Text {
+                    ReadableText {
+                        heading: true
                         text: "事件通知记录"
                         font.pixelSize: Theme.sp(16)
                         font.weight: Font.DemiBold
@@ -161,7 +169,7 @@ Page {
                         implicitHeight: countLabel.implicitHeight + 4
                         radius: height / 2
                         color: "#F3E5F5"
-                        Text {
+                        ReadableText {
                             id: countLabel
                             anchors.centerIn: parent
                             text: screenState.recordCountText
@@ -221,7 +229,7 @@ Page {
                         RowLayout {
                             spacing: 8
                             Icon { name: "error_outline"; size: 20; color: "#E53935" }
-                            Text { text: "加载提醒记录失败"; font.pixelSize: Theme.sp(14); color: "#C62828" }
+                            ReadableText { alert: true; text: "加载提醒记录失败"; font.pixelSize: Theme.sp(14); color: "#C62828" }
                         }
                         PrimaryButton {
                             Layout.fillWidth: true
@@ -243,8 +251,8 @@ Page {
                     bottomPadding: 12
                     spacing: 8
                     Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "inbox"; size: 48; color: "#CCCCCC" }
-                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无提醒记录"; font.pixelSize: Theme.sp(14); color: "#999999" }
-                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "触发提醒后会在此显示发送历史"; font.pixelSize: Theme.sp(12); color: "#BBBBBB" }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无提醒记录"; font.pixelSize: Theme.sp(14); color: "#999999" }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "触发提醒后会在此显示发送历史"; font.pixelSize: Theme.sp(12); color: "#BBBBBB" }
                 }
 
                 Column {

@@ -23,7 +23,11 @@ const QString kRoute = QStringLiteral("EventDetail");
 const QString kEventPart = QStringLiteral("event");
 const QString kRecordsPart = QStringLiteral("records");
 
-QVariantMap line(const QString &what, const QString &icon, const QString &text, const QString &copyText)
+// A screen reader reads a line or a labelled value as it is shown and hears
+// what a press does in the description.
+const QString kCopyHint = QStringLiteral("点按复制");
+
+QVariantMap line(const QString &icon, const QString &text, const QString &copyText)
 {
     return {{QStringLiteral("icon"), icon},
             {QStringLiteral("iconColor"), QColor(0xFF666666)},
@@ -31,16 +35,19 @@ QVariantMap line(const QString &what, const QString &icon, const QString &text, 
             {QStringLiteral("copyText"), copyText},
             {QStringLiteral("emphasized"), false},
             {QStringLiteral("maxLines"), 0},
-            {QStringLiteral("accessibleName"), QStringLiteral("复制%1：%2").arg(what, copyText)}};
+            // A blank description still needs a name to be reached by.
+            {QStringLiteral("accessibleName"), text.trimmed().isEmpty() ? QStringLiteral("空白") : text},
+            {QStringLiteral("accessibleDescription"), kCopyHint}};
 }
 
-// One labelled value; a tap copies copyText.
-QVariantMap item(const QString &label, const QString &value, const QString &copyText, const QString &what)
+// One labelled value ("按年计时：" and its value); a tap copies copyText.
+QVariantMap item(const QString &label, const QString &value, const QString &copyText)
 {
     return {{QStringLiteral("label"), label},
             {QStringLiteral("value"), value},
             {QStringLiteral("copyText"), copyText},
-            {QStringLiteral("accessibleName"), QStringLiteral("复制%1：%2").arg(what, copyText)}};
+            {QStringLiteral("accessibleName"), label + value},
+            {QStringLiteral("accessibleDescription"), kCopyHint}};
 }
 } // namespace
 
@@ -152,29 +159,29 @@ QVariantList EventDetailScreenState::infoLines() const
     const Event &e = m_event;
     const DateTime now = Clock::instance().now();
     QVariantList lines;
-    QVariantMap title = line(QStringLiteral("标题"), QString(), e.title, e.title);
+    QVariantMap title = line(QString(), e.title, e.title);
     title[QStringLiteral("emphasized")] = true;
     lines << title;
     const QString date = dateLine(e);
-    lines << line(QStringLiteral("日期"), QStringLiteral("calendar_today"), date, date);
+    lines << line(QStringLiteral("calendar_today"), date, date);
     const QString repeat = EventPresentation::repeatTypeText(e);
-    lines << line(QStringLiteral("重复规则"), QStringLiteral("repeat"), repeat, repeat);
+    lines << line(QStringLiteral("repeat"), repeat, repeat);
     if (!e.description.isEmpty())
-        lines << line(QStringLiteral("描述"), QStringLiteral("description"), e.description, e.description);
+        lines << line(QStringLiteral("description"), e.description, e.description);
     if (e.nextReminderDate) {
         const QString text = QStringLiteral("下次: ") + formatNextReminder(*e.nextReminderDate, now);
-        QVariantMap next = line(QStringLiteral("下次提醒"), QStringLiteral("event_available"), text, text);
+        QVariantMap next = line(QStringLiteral("event_available"), text, text);
         next[QStringLiteral("iconColor")] = QColor(0xFF7C4DFF);
         next[QStringLiteral("maxLines")] = 2;
         lines << next;
     }
     if (e.createdAt) {
         const QString text = QStringLiteral("创建时间: ") + formatDateTime(*e.createdAt);
-        lines << line(QStringLiteral("创建时间"), QStringLiteral("add"), text, text);
+        lines << line(QStringLiteral("add"), text, text);
     }
     if (e.updatedAt) {
         const QString text = QStringLiteral("更新时间: ") + formatDateTime(*e.updatedAt);
-        lines << line(QStringLiteral("更新时间"), QStringLiteral("edit"), text, text);
+        lines << line(QStringLiteral("edit"), text, text);
     }
     return lines;
 }
@@ -187,7 +194,7 @@ QVariantList EventDetailScreenState::timingItems() const
     const QDate reference = LunarCalendar::getCorrectDateForWeekday(m_event);
     QVariantList items;
     auto add = [&](const QString &name, const QString &value) {
-        items << item(name + QStringLiteral("："), value, value, name);
+        items << item(name + QStringLiteral("："), value, value);
     };
     if (m_event.daysDisplayText)
         add(QStringLiteral("常规计时"), *m_event.daysDisplayText);
@@ -206,7 +213,7 @@ QVariantList EventDetailScreenState::reminderItems() const
     for (const ReminderConfig &config : *m_event.reminderConfigs) {
         const QString label = reminderConfigLabel(config);
         const QString value = reminderConfigValue(config);
-        items << item(label, value, value.trimmed(), label.chopped(1));
+        items << item(label, value, value.trimmed());
     }
     return items;
 }
@@ -219,7 +226,7 @@ QVariantList EventDetailScreenState::customItems() const
     for (const Json &entry : *m_event.customDataList) {
         const QString key = jsonread::entryText(entry, "dataKey");
         const QString value = jsonread::entryText(entry, "dataValue");
-        items << item(key + QStringLiteral("："), value, value, key);
+        items << item(key + QStringLiteral("："), value, value);
     }
     return items;
 }

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Vantelo
 
 // One sent or attempted reminder: channel tile, date and channel, status, summary and rule.
+// A screen reader reads it whole, as one item.
 Rectangle {
     id: entry
 
@@ -17,7 +18,10 @@ Rectangle {
     required property bool hasSummary
     required property string timingText
     required property string orderText
+    required property string readingText
 
+    Accessible.role: Accessible.ListItem
+    Accessible.name: entry.readingText
     implicitHeight: row.implicitHeight + 24
     radius: 12
     color: "#FAFAFA"

@@ -1,5 +1,7 @@
 #include "ReminderRecordModel.h"
 
+#include "ReadingText.h"
+
 #include <QColor>
 
 namespace {
@@ -36,6 +38,7 @@ QVariant ReminderRecordModel::data(const QModelIndex &index, int role) const
     case HasSummaryRole: return summary(r).has_value();
     case TimingTextRole: return timingText(r);
     case OrderTextRole: return orderText(r);
+    case ReadingRole: return readingText({heading(r), r.statusText(), summary(r).value_or(QString()), timingText(r), orderText(r)});
     default: return {};
     }
 }
@@ -45,7 +48,7 @@ QHash<int, QByteArray> ReminderRecordModel::roleNames() const
     return {{HeadingRole, "heading"},       {TypeIconRole, "typeIcon"},       {TypeColorRole, "typeColor"},
             {TypeTintRole, "typeTint"},     {StatusTextRole, "statusText"},   {StatusColorRole, "statusColor"},
             {StatusTintRole, "statusTint"}, {SummaryRole, "summary"},         {HasSummaryRole, "hasSummary"},
-            {TimingTextRole, "timingText"}, {OrderTextRole, "orderText"}};
+            {TimingTextRole, "timingText"}, {OrderTextRole, "orderText"}, {ReadingRole, "readingText"}};
 }
 
 void ReminderRecordModel::setRecords(std::vector<ReminderRecord> records)

@@ -27,6 +27,8 @@ public:
         HasSummaryRole,
         TimingTextRole,
         OrderTextRole,
+        // The entry's whole text, as one text for a screen reader.
+        ReadingRole,
     };
 
     using QAbstractListModel::QAbstractListModel;

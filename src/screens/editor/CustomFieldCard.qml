@@ -12,6 +12,9 @@ Rectangle {
     required property int index
     required property string fieldKey
     required property string fieldValue
+    // The empty half of a half-typed pair, once a save was refused for it.
+    required property string keyError
+    required property string valueError
 
     implicitHeight: content.implicitHeight + 32
     radius: 14
@@ -48,22 +51,24 @@ Rectangle {
         anchors.rightMargin: 48
         spacing: 8
 
-        Text { text: "信息名"; font.pixelSize: Theme.sp(13); color: "#888888" }
+        ReadableText { text: "信息名"; font.pixelSize: Theme.sp(13); color: "#888888" }
         EditorTextField {
             id: nameField
             Layout.fillWidth: true
             fieldHeight: 44
             placeholderText: "请输入信息名"
             accessibleName: "信息名"
+            errorText: card.keyError
             Component.onCompleted: text = card.fieldKey
             onEdited: value => card.formState.updateCustomField(card.fieldId, "key", value)
         }
-        Text { text: "信息值"; font.pixelSize: Theme.sp(13); color: "#888888" }
+        ReadableText { text: "信息值"; font.pixelSize: Theme.sp(13); color: "#888888" }
         EditorTextField {
             Layout.fillWidth: true
             fieldHeight: 44
             placeholderText: "请输入信息值"
             accessibleName: "信息值"
+            errorText: card.valueError
             Component.onCompleted: text = card.fieldValue
             onEdited: value => card.formState.updateCustomField(card.fieldId, "value", value)
         }

@@ -21,6 +21,10 @@ QVariant CustomFieldModel::data(const QModelIndex &index, int role) const
         return f.value;
     case OrderRole:
         return f.order;
+    case KeyErrorRole:
+        return keyError(f);
+    case ValueErrorRole:
+        return valueError(f);
     default:
         return {};
     }
@@ -28,7 +32,8 @@ QVariant CustomFieldModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> CustomFieldModel::roleNames() const
 {
-    return {{FieldIdRole, "fieldId"}, {KeyRole, "fieldKey"}, {ValueRole, "fieldValue"}, {OrderRole, "fieldOrder"}};
+    return {{FieldIdRole, "fieldId"}, {KeyRole, "fieldKey"}, {ValueRole, "fieldValue"}, {OrderRole, "fieldOrder"},
+            {KeyErrorRole, "keyError"}, {ValueErrorRole, "valueError"}};
 }
 
 void CustomFieldModel::reset(std::vector<CustomField> fields)
@@ -80,5 +85,27 @@ void CustomFieldModel::update(qint64 id, const QString &key, const QString &text
         return;
     }
     const QModelIndex at = index(int(it - m_fields.begin()));
-    emit dataChanged(at, at, {role});
+    // Once shown, a message follows the typing.
+    if (m_checked)
+        emit dataChanged(at, at, {role, KeyErrorRole, ValueErrorRole});
+    else
+        emit dataChanged(at, at, {role});
+}
+
+bool CustomFieldModel::check()
+{
+    m_checked = true;
+    if (!m_fields.empty())
+        emit dataChanged(index(0), index(int(m_fields.size()) - 1), {KeyErrorRole, ValueErrorRole});
+    return std::none_of(m_fields.begin(), m_fields.end(), halfTyped);
+}
+
+QString CustomFieldModel::keyError(const CustomField &field) const
+{
+    return m_checked && halfTyped(field) && field.key.isEmpty() ? QStringLiteral("请输入信息名") : QString();
+}
+
+QString CustomFieldModel::valueError(const CustomField &field) const
+{
+    return m_checked && halfTyped(field) && field.value.isEmpty() ? QStringLiteral("请输入信息值") : QString();
 }

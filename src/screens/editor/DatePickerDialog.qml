@@ -65,7 +65,8 @@ Popup {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 8
                 Layout.topMargin: 12
-                Text {
+                ReadableText {
+                    heading: true
                     Layout.fillWidth: true
                     text: "选择日期"
                     font.pixelSize: Theme.sp(18)
@@ -162,7 +163,7 @@ Popup {
                 spacing: 0
                 Repeater {
                     model: picker.weekHeader
-                    delegate: Text {
+                    delegate: ReadableText {
                         required property string modelData
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
@@ -189,6 +190,10 @@ Popup {
                         required property var modelData
                         width: grid.cellWidth
                         height: 36
+                        Accessible.role: cell.modelData.day > 0 ? Accessible.Button : Accessible.NoRole
+                        Accessible.ignored: cell.modelData.day <= 0
+                        Accessible.name: cell.modelData.accessibleName
+                        Accessible.onPressAction: picker.tapDay(cell.modelData.day)
                         Rectangle {
                             visible: cell.modelData.day > 0 && (cell.modelData.selected || cell.modelData.today)
                             anchors.centerIn: parent
@@ -208,9 +213,6 @@ Popup {
                         MouseArea {
                             anchors.fill: parent
                             enabled: cell.modelData.day > 0
-                            Accessible.role: Accessible.Button
-                            Accessible.name: cell.modelData.day > 0 ? picker.shownMonth + "月" + cell.modelData.day + "日" : ""
-                            Accessible.onPressAction: picker.tapDay(cell.modelData.day)
                             onClicked: picker.tapDay(cell.modelData.day)
                         }
                     }

@@ -1,5 +1,7 @@
 #include "DatePickerState.h"
 
+#include "ReadingText.h"
+
 #include "Clock.h"
 
 #include <QDate>
@@ -130,9 +132,17 @@ QVariantList DatePickerState::cells() const
                 selected = m_chosenYear ? (m_picked.year == *m_chosenYear && m_picked.month == m_shownMonth && m_picked.day == d)
                                         : (m_picked.month == m_shownMonth && d == *m_chosenDay);
             }
+            const bool isToday = d > 0 && todayMonth && d == now.day();
+            // What a screen reader calls the day: its date, and whether it is today or chosen.
+            QString name;
+            if (d > 0) {
+                name = readingText({QStringLiteral("%1月%2日").arg(m_shownMonth).arg(d), isToday ? QStringLiteral("今天") : QString(),
+                                    selected ? QStringLiteral("已选中") : QString()});
+            }
             out << QVariantMap{{QStringLiteral("day"), d},
                                {QStringLiteral("selected"), selected},
-                               {QStringLiteral("today"), d > 0 && todayMonth && d == now.day()}};
+                               {QStringLiteral("today"), isToday},
+                               {QStringLiteral("accessibleName"), name}};
         }
     }
     return out;

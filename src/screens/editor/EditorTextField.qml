@@ -5,6 +5,7 @@ import Vantelo
 
 // A rounded text field of the event form with its validator message underneath.
 // The text is the field's own: the owner gives the starting text and hears every edit.
+// Enter moves on to the next field; the form is sent only by its button.
 ColumnLayout {
     id: root
 
@@ -15,7 +16,6 @@ ColumnLayout {
     property string accessibleName
     property int fieldHeight: 48
     signal edited(string text)
-    signal accepted()
 
     spacing: 4
 
@@ -36,8 +36,10 @@ ColumnLayout {
         selectByMouse: true
         Accessible.role: Accessible.EditableText
         Accessible.name: root.accessibleName
+        EnterKey.type: Qt.EnterKeyNext
+        Keys.onReturnPressed: event => FormKeys.next(field, event)
+        Keys.onEnterPressed: event => FormKeys.next(field, event)
         onTextEdited: root.edited(text)
-        onAccepted: root.accepted()
         background: Rectangle {
             radius: 12
             color: "#F7F8FA"
@@ -45,7 +47,8 @@ ColumnLayout {
             border.color: root.errorText.length > 0 ? "#D32F2F" : (field.activeFocus ? "#2576FB" : "#E5E7EB")
         }
     }
-    Text {
+    ReadableText {
+        alert: true
         visible: root.errorText.length > 0
         Layout.leftMargin: 12
         text: root.errorText

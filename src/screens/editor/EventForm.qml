@@ -41,9 +41,14 @@ Page {
     }
 
 
-    // Enter anywhere in the form saves the event, as the button would, when it can be pressed.
-    Keys.onReturnPressed: if (submit.enabled) submit.clicked()
-    Keys.onEnterPressed: if (submit.enabled) submit.clicked()
+    // The button saves the event, or Ctrl+Enter anywhere in the form. Enter in
+    // a one-line field moves on to the next field (EditorTextField), so a form
+    // is never saved half filled in.
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: page.StackView.status === StackView.Active
+        onActivated: if (submit.enabled && !page.formState.submitting) page.formState.submitForm()
+    }
 
     background: Rectangle { color: Theme.pageBackground }
 
@@ -71,6 +76,9 @@ Page {
 
     Flickable {
         id: flick
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(flick)
+        Accessible.onScrollUpAction: ScrollSteps.up(flick)
         objectName: "eventFormFlickable"
         anchors.fill: parent
         contentWidth: width
@@ -120,8 +128,8 @@ Page {
                         text: page.formState.title
                         errorText: page.formState.titleError
                         onEdited: value => page.formState.title = value
-                        // The add form closes the keyboard when the title is done.
-                        onAccepted: if (!page.formState.editing) page.dropFocus()
+                        // The add form closes the keyboard when the title is done
+                        // (Enter has moved the focus on by then).
                         field.onEditingFinished: if (!page.formState.editing && field.activeFocus) page.dropFocus()
                     }
 
@@ -198,7 +206,7 @@ Page {
                         visible: page.formState.repeatType === "CUSTOM"
                         Layout.fillWidth: true
                         spacing: 10
-                        Text { text: "每隔："; font.pixelSize: Theme.sp(15); color: "#333333" }
+                        ReadableText { text: "每隔："; font.pixelSize: Theme.sp(15); color: "#333333" }
                         StepButton {
                             iconName: "remove"
                             enabled: page.formState.repeatInterval > 1
@@ -235,14 +243,14 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                Text { text: "提醒配置"; font.pixelSize: Theme.sp(17); font.bold: true; color: "#333333"; Layout.fillWidth: true }
+                ReadableText { heading: true; text: "提醒配置"; font.pixelSize: Theme.sp(17); font.bold: true; color: "#333333"; Layout.fillWidth: true }
                 ActionButton {
                     visible: page.formState.reminderCount === 0
                     text: "添加提醒"
                     onClicked: page.formState.addReminderConfig()
                 }
             }
-            Text {
+            ReadableText {
                 visible: page.formState.reminderCount === 0
                 text: "还没有提醒，添加后将按时通知您"
                 font.pixelSize: Theme.sp(13)
@@ -267,7 +275,7 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                Text { text: "自定义信息"; font.pixelSize: Theme.sp(17); font.bold: true; color: "#333333"; Layout.fillWidth: true }
+                ReadableText { heading: true; text: "自定义信息"; font.pixelSize: Theme.sp(17); font.bold: true; color: "#333333"; Layout.fillWidth: true }
                 ActionButton {
                     visible: page.formState.customFieldCount === 0
                     text: "添加信息"

@@ -530,7 +530,9 @@ Json EventFormState::requestBody(qint64 userId) const
 bool EventFormState::validate()
 {
     m_titleError = m_title.isEmpty() ? QStringLiteral("请输入事件标题") : QString();
-    return m_titleError.isEmpty();
+    // Every half-typed pair shows its message, also when the title is missing.
+    const bool pairsWhole = m_fields.check();
+    return m_titleError.isEmpty() && pairsWhole;
 }
 
 void EventFormState::logAddRequest(const Json &body, qint64 userId) const

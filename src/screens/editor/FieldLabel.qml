@@ -2,7 +2,7 @@ import QtQuick
 import Vantelo
 
 // The bold name above a row of the form.
-Text {
+ReadableText {
     font.pixelSize: Theme.sp(15)
     font.bold: true
     color: "#333333"

@@ -20,7 +20,7 @@ Item {
         width: caption.implicitWidth + 8
         height: 16
         color: "white"
-        Text {
+        ReadableText {
             id: caption
             anchors.centerIn: parent
             text: box.label

@@ -52,7 +52,8 @@ Rectangle {
         anchors.rightMargin: 48
         spacing: 12
 
-        Text {
+        ReadableText {
+            heading: true
             text: "提醒 " + card.reminderOrder
             font.pixelSize: Theme.sp(14)
             font.bold: true
@@ -62,7 +63,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            Text { text: "提前"; font.pixelSize: Theme.sp(14); color: "#888888" }
+            ReadableText { text: "提前"; font.pixelSize: Theme.sp(14); color: "#888888" }
             StepButton {
                 iconName: "remove"
                 enabled: card.reminderDays > 0
@@ -84,13 +85,13 @@ Rectangle {
                 Accessible.name: "提醒" + card.reminderOrder + "提前天数加一"
                 onClicked: card.formState.changeReminderDays(card.ruleKey, 1)
             }
-            Text { text: "0天为当天"; font.pixelSize: Theme.sp(12); color: "#B0B0B0" }
+            ReadableText { text: "0天为当天"; font.pixelSize: Theme.sp(12); color: "#B0B0B0" }
         }
 
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            Text { text: "提醒时间"; font.pixelSize: Theme.sp(14); color: "#888888" }
+            ReadableText { text: "提醒时间"; font.pixelSize: Theme.sp(14); color: "#888888" }
             TapButton {
                 Layout.fillWidth: true
                 implicitHeight: 40
@@ -120,7 +121,7 @@ Rectangle {
             }
         }
 
-        Text { text: "通知方式"; font.pixelSize: Theme.sp(14); color: "#888888" }
+        ReadableText { text: "通知方式"; font.pixelSize: Theme.sp(14); color: "#888888" }
         RowLayout {
             Layout.fillWidth: true
             Layout.rightMargin: -32 // the chips use the width under the delete icon too

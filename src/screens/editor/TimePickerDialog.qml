@@ -105,7 +105,8 @@ Popup {
         Accessible.name: "选择时间"
         spacing: 0
 
-        Text {
+        ReadableText {
+            heading: true
             Layout.leftMargin: 20
             Layout.topMargin: 18
             text: "选择时间"

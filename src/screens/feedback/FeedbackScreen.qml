@@ -17,9 +17,12 @@ Page {
     }
 
 
-    // Enter anywhere in the form sends the feedback, as the button would, when it can be pressed.
-    Keys.onReturnPressed: if (submitButton.enabled) submitButton.clicked()
-    Keys.onEnterPressed: if (submitButton.enabled) submitButton.clicked()
+    // The button sends the feedback, or Ctrl+Enter anywhere in the form; Enter
+    // in the one-line field only moves on, so a half-done form is never sent.
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        onActivated: if (submitButton.enabled) submitButton.clicked()
+    }
 
     background: Rectangle { color: "#F5F5F5" }
 
@@ -46,6 +49,9 @@ Page {
 
     Flickable {
         id: flick
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(flick)
+        Accessible.onScrollUpAction: ScrollSteps.up(flick)
         anchors.fill: parent
         contentWidth: width
         contentHeight: form.implicitHeight + 40
@@ -59,7 +65,7 @@ Page {
             width: flick.width - 40
             spacing: 0
 
-            Text { text: "反馈类型"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
+            ReadableText { heading: true; text: "反馈类型"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
             ListView {
                 id: typeRow
                 Layout.fillWidth: true
@@ -115,7 +121,7 @@ Page {
             Row {
                 Layout.topMargin: 24
                 spacing: 2
-                Text { text: "反馈内容"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
+                ReadableText { heading: true; text: "反馈内容"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
                 Text { text: "*"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#F44336" }
             }
             Rectangle {
@@ -129,6 +135,7 @@ Page {
                 TextArea {
                     id: contentField
                     objectName: "feedbackContent"
+                    readonly property string hint: "请详细描述您的反馈内容，包括遇到的问题或建议..."
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.top: parent.top
@@ -144,13 +151,18 @@ Page {
                         x: contentField.leftPadding
                         y: contentField.topPadding
                         width: contentField.width - contentField.leftPadding - contentField.rightPadding
-                        text: "请详细描述您的反馈内容，包括遇到的问题或建议..."
+                        text: contentField.hint
                         color: "#9E9E9E"
                         font: contentField.font
                         wrapMode: Text.Wrap
                     }
+                    // A screen reader hears the hint as the field's description,
+                    // which Qt 6.4 takes from placeholderText (drawn by the
+                    // background above instead, so that it wraps).
+                    placeholderText: contentField.hint
+                    placeholderTextColor: "transparent"
                     Accessible.role: Accessible.EditableText
-                    Accessible.name: "反馈内容"
+                    Accessible.name: "反馈内容（必填）" // the red star's meaning too
                     onTextChanged: {
                         if (text === screenState.content)
                             return
@@ -175,7 +187,8 @@ Page {
                     Accessible.name: "已输入" + screenState.counterText + "字"
                 }
             }
-            Text {
+            ReadableText {
+                alert: true
                 Layout.topMargin: 6
                 Layout.leftMargin: 4
                 visible: screenState.contentError !== ""
@@ -184,8 +197,8 @@ Page {
                 color: "#D32F2F"
             }
 
-            Text { Layout.topMargin: 24; text: "联系方式（选填）"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
-            Text { Layout.topMargin: 4; text: "方便我们跟进反馈进展"; font.pixelSize: Theme.sp(13); color: "#999999" }
+            ReadableText { heading: true; Layout.topMargin: 24; text: "联系方式（选填）"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
+            ReadableText { Layout.topMargin: 4; text: "方便我们跟进反馈进展"; font.pixelSize: Theme.sp(13); color: "#999999" }
             TextField {
                 id: contactField
                 Layout.fillWidth: true
@@ -202,6 +215,9 @@ Page {
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "联系方式（选填）"
                 onTextChanged: screenState.contact = text
+                // Enter moves on to the button, as a phone keyboard's "next" does.
+                Keys.onReturnPressed: event => FormKeys.next(contactField, event)
+                Keys.onEnterPressed: event => FormKeys.next(contactField, event)
                 background: Rectangle {
                     radius: 12
                     color: "white"
@@ -240,16 +256,16 @@ Page {
                     RowLayout {
                         spacing: 6
                         Icon { name: "tips_and_updates"; size: 18; color: "#9C27B0" }
-                        Text { text: "温馨提示"; font.pixelSize: Theme.sp(14); font.weight: Font.DemiBold; color: "#9C27B0" }
+                        ReadableText { heading: true; text: "温馨提示"; font.pixelSize: Theme.sp(14); font.weight: Font.DemiBold; color: "#9C27B0" }
                     }
-                    Text {
+                    ReadableText {
                         Layout.fillWidth: true
                         text: "• 请尽量详细描述问题，包括操作步骤、预期结果等"
                         font.pixelSize: Theme.sp(13)
                         color: "#666666"
                         wrapMode: Text.Wrap
                     }
-                    Text {
+                    ReadableText {
                         Layout.fillWidth: true
                         text: "• Bug 反馈建议附带设备型号和系统版本"
                         font.pixelSize: Theme.sp(13)

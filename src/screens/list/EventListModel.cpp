@@ -2,6 +2,7 @@
 
 #include "DateFormatter.h"
 #include "EventPresentation.h"
+#include "ReadingText.h"
 
 #include <QColor>
 
@@ -24,6 +25,10 @@ QVariant EventListModel::itemData(const Event &e, int role) const
     case ColorRole: return QColor::fromRgba(EventPresentation::categoryColor(e.category));
     case LightColorRole: return QColor::fromRgba(EventPresentation::categoryLightColor(e.category));
     case CompletedRole: return e.status == QStringLiteral("COMPLETED");
+    case ReadingRole:
+        return readingText({DateFormatter::formatEventDate(e), EventPresentation::repeatTypeText(e), e.description,
+                            EventPresentation::daysText(e), EventPresentation::tagText(e),
+                            e.status == QStringLiteral("COMPLETED") ? QStringLiteral("已完成") : QString()});
     default: return {};
     }
 }
@@ -42,6 +47,7 @@ QHash<int, QByteArray> EventListModel::itemRoleNames() const
         {ColorRole, "categoryColor"},
         {LightColorRole, "categoryLightColor"},
         {CompletedRole, "completed"},
+        {ReadingRole, "readingText"},
     };
 }
 

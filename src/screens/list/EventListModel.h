@@ -20,6 +20,8 @@ public:
         ColorRole,
         LightColorRole,
         CompletedRole,
+        // Everything the card shows after its title, as one text for a screen reader.
+        ReadingRole,
     };
 
     explicit EventListModel(QObject *parent = nullptr);

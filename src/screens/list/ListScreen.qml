@@ -76,6 +76,8 @@ Page {
 
         ListView {
             id: list
+            Accessible.onScrollDownAction: ScrollSteps.down(list)
+            Accessible.onScrollUpAction: ScrollSteps.up(list)
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
@@ -165,7 +167,7 @@ Page {
                         topPadding: 80
                         spacing: 12
                         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 56; color: "#F44336" }
-                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "加载失败，请重试"; color: "#666666"; font.pixelSize: Theme.sp(15) }
+                        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: screenState.failureText; color: "#666666"; font.pixelSize: Theme.sp(15) }
                     }
                 }
                 DelegateChoice {
@@ -175,7 +177,7 @@ Page {
                         topPadding: 80
                         spacing: 12
                         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "event_note"; size: 56; color: "#BBBBBB" }
-                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无相关事件"; color: "#999999"; font.pixelSize: Theme.sp(15) }
+                        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无相关事件"; color: "#999999"; font.pixelSize: Theme.sp(15) }
                     }
                 }
                 DelegateChoice {
@@ -193,6 +195,7 @@ Page {
                         required property color categoryColor
                         required property color categoryLightColor
                         required property bool completed
+                        required property string readingText
 
                         width: ListView.view.width
                         implicitHeight: card.implicitHeight
@@ -201,6 +204,7 @@ Page {
                             x: 16
                             width: parent.width - 32
                             title: row.title
+                            readingText: row.readingText
                             dateText: row.dateText
                             repeatText: row.repeatText
                             description: row.description
@@ -226,7 +230,7 @@ Page {
                             anchors.centerIn: parent
                             spacing: 8
                             BusyIndicator { width: 20; height: 20; running: true; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "正在加载更多..."; color: "#999999"; font.pixelSize: Theme.sp(13); anchors.verticalCenter: parent.verticalCenter }
+                            ReadableText { text: "正在加载更多..."; color: "#999999"; font.pixelSize: Theme.sp(13); anchors.verticalCenter: parent.verticalCenter }
                         }
                     }
                 }
@@ -235,7 +239,7 @@ Page {
                     delegate: Item {
                         width: ListView.view.width
                         implicitHeight: 40
-                        Text { anchors.centerIn: parent; text: "没有更多了"; color: "#999999"; font.pixelSize: Theme.sp(13) }
+                        ReadableText { anchors.centerIn: parent; text: "没有更多了"; color: "#999999"; font.pixelSize: Theme.sp(13) }
                     }
                 }
             }

@@ -105,6 +105,8 @@ void ListScreenState::logPage(bool firstPage, int count)
 void ListScreenState::logFailure(bool firstPage, const QString &textForm)
 {
     qCDebug(lcScreen).noquote() << (firstPage ? QStringLiteral("Error loading events: ") : QStringLiteral("Error loading more events: ")) + textForm;
+    if (firstPage)
+        SnackBarCenter::instance().announce(failureText());
 }
 
 void ListScreenState::onSearchChanged(const QString &text)

@@ -20,6 +20,8 @@ class ListScreenState : public QObject
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
     Q_PROPERTY(int currentPage READ currentPage NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    // The list's error row; a screen reader hears it when a first page fails.
+    Q_PROPERTY(QString failureText READ failureText CONSTANT)
     Q_PROPERTY(QVariantList categoryChips READ categoryChips CONSTANT)
     Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
 public:
@@ -36,6 +38,7 @@ public:
     int currentPage() const { return m_model.page(); }
     // Marks the error state only; the view shows its own text.
     QString errorText() const;
+    QString failureText() const { return QStringLiteral("加载失败，请重试"); }
     // The chip row: {id, label, color}, "全部" (id 0) then the categories 1 to 6.
     QVariantList categoryChips() const;
     // Shown while the first page is the one kept from an earlier visit; "重试" reloads it.

@@ -17,6 +17,10 @@ Page {
     background: Rectangle { color: "white" }
 
     Flickable {
+        id: scrollView
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(scrollView)
+        Accessible.onScrollUpAction: ScrollSteps.up(scrollView)
         anchors.fill: parent
         contentHeight: column.implicitHeight + 80
         boundsBehavior: Flickable.StopAtBounds
@@ -95,7 +99,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 20
                 spacing: 0
-                Text { text: "还没有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
+                ReadableText { text: "还没有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
                 TextLinkButton {
                     text: "立即注册"
                     font.bold: true

@@ -54,7 +54,8 @@ Popup {
             Layout.leftMargin: 20
             Layout.topMargin: 8
             implicitHeight: 48
-            Text {
+            ReadableText {
+                heading: true
                 Layout.fillWidth: true
                 text: "支付宝扫码支付"
                 font.pixelSize: Theme.sp(17)
@@ -83,7 +84,7 @@ Popup {
             visible: dialogState.view === AlipayQrDialogState.Creating
             spacing: 14
             BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible; Material.accent: dialog.alipayBlue }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "正在生成订单…"; font.pixelSize: Theme.sp(14); color: "#666666" }
+            ReadableText { Layout.alignment: Qt.AlignHCenter; text: "正在生成订单…"; font.pixelSize: Theme.sp(14); color: "#666666" }
             Item { implicitHeight: 10 }
         }
 
@@ -97,7 +98,7 @@ Popup {
             visible: dialogState.view === AlipayQrDialogState.Error
             spacing: 12
             Icon { Layout.alignment: Qt.AlignHCenter; name: "error"; size: 48; color: "#FF3B30" }
-            Text {
+            ReadableText {
                 Layout.fillWidth: true
                 text: dialogState.errorText
                 wrapMode: Text.Wrap
@@ -128,7 +129,7 @@ Popup {
             visible: dialogState.view === AlipayQrDialogState.Paid
             spacing: 12
             Icon { Layout.alignment: Qt.AlignHCenter; name: "check_circle"; size: 64; color: "#4CAF50" }
-            Text { Layout.alignment: Qt.AlignHCenter; text: "支付成功，权益已到账"; font.pixelSize: Theme.sp(16); font.bold: true; color: "#1A1A1A" }
+            ReadableText { Layout.alignment: Qt.AlignHCenter; text: dialogState.paidText; font.pixelSize: Theme.sp(16); font.bold: true; color: "#1A1A1A" }
             Item { implicitHeight: 12 }
         }
 
@@ -157,7 +158,7 @@ Popup {
                     Accessible.name: "支付二维码"
                 }
             }
-            Text {
+            ReadableText {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 14
                 text: dialogState.productLine
@@ -165,7 +166,7 @@ Popup {
                 font.bold: true
                 color: "#1A1A1A"
             }
-            Text {
+            ReadableText {
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 text: "请打开「支付宝」App 扫一扫完成支付"
@@ -185,12 +186,10 @@ Popup {
                     running: parent.visible && dialogState.polling
                     Material.accent: dialog.alipayBlue
                 }
-                Text {
-                    text: "等待支付结果… " + dialogState.countdownText
+                ReadableText {
+                    text: dialogState.waitingText
                     font.pixelSize: Theme.sp(13)
                     color: "#999999"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: "等待支付结果，剩余 " + dialogState.countdownText
                 }
             }
             RowLayout {

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Error.h"
 #include "PaymentScreens.h"
+#include "SnackBarCenter.h"
 
 #include <algorithm>
 
@@ -84,6 +85,7 @@ void AlipayQrDialogState::createOrderAndPoll()
                 co_return;
             self->m_error = PaymentScreens::errorText(e.textForm(), {});
             emit self->changed();
+            SnackBarCenter::instance().announce(self->errorText());
         }
     }(this, m_product);
 }
@@ -104,6 +106,9 @@ void AlipayQrDialogState::startPolling(const QString &orderNo)
                 co_return;
             self->m_secondsLeft = std::clamp(kBudgetSeconds - ticks, 0, kBudgetSeconds);
             emit self->changed();
+            // Once a minute, as a sighted user glances at the countdown.
+            if (self->m_secondsLeft > 0 && self->m_secondsLeft % 60 == 0)
+                SnackBarCenter::instance().announce(QStringLiteral("等待支付结果，剩余 %1 分钟").arg(self->m_secondsLeft / 60));
         }
     }(this, generation);
 
@@ -138,6 +143,7 @@ void AlipayQrDialogState::onPollFinished(const QString &orderNo, AlipayOrderPoll
             self->m_paid = true;
             self->m_polling = false;
             emit self->changed();
+            SnackBarCenter::instance().announce(self->paidText());
             co_await Clock::instance().delay(1200ms);
             if (!self || !self->shown())
                 co_return;
@@ -150,11 +156,13 @@ void AlipayQrDialogState::onPollFinished(const QString &orderNo, AlipayOrderPoll
         m_polling = false;
         m_error = QStringLiteral("订单已关闭，请重新发起充值");
         emit changed();
+        SnackBarCenter::instance().announce(errorText());
         break;
     case AlipayOrderPoller::Outcome::Open:
         m_polling = false;
         m_timedOut = true;
         emit changed();
+        SnackBarCenter::instance().announce(QStringLiteral("等待支付结果已超时，如已支付请点击查询"));
         break;
     }
 }

@@ -11,7 +11,9 @@
 
 // The QR payment dialog: creates the order, shows its code with a
 // three-minute countdown while one poller waits for the payment, and offers
-// a retry after a time-out, a closed order or a failed order.
+// a retry after a time-out, a closed order or a failed order. A screen
+// reader hears the countdown at each full minute left, its end, a failure
+// and the payment.
 class AlipayQrDialogState : public QObject
 {
     Q_OBJECT
@@ -25,6 +27,9 @@ class AlipayQrDialogState : public QObject
     Q_PROPERTY(bool paid READ paid NOTIFY changed)
     Q_PROPERTY(int secondsLeft READ secondsLeft NOTIFY changed)
     Q_PROPERTY(QString countdownText READ countdownText NOTIFY changed)
+    // "等待支付结果… 02:59": the line under the code while the poller waits.
+    Q_PROPERTY(QString waitingText READ waitingText NOTIFY changed)
+    Q_PROPERTY(QString paidText READ paidText CONSTANT)
     Q_PROPERTY(bool canClose READ canClose NOTIFY changed)
 public:
     enum class View { Creating, Error, Paid, Qr };
@@ -44,6 +49,8 @@ public:
     bool paid() const { return m_paid; }
     int secondsLeft() const { return m_secondsLeft; }
     QString countdownText() const;
+    QString waitingText() const { return QStringLiteral("等待支付结果… ") + countdownText(); }
+    QString paidText() const { return QStringLiteral("支付成功，权益已到账"); }
     // The cross and the back action close the dialog only while no poller runs.
     bool canClose() const { return !m_polling; }
     std::optional<QString> orderNo() const;

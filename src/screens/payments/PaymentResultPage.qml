@@ -6,6 +6,8 @@ import Vantelo
 // The outcome of a payment and what was bought.
 Page {
     id: page
+    // What a screen reader calls the page.
+    title: "支付结果"
 
     property bool success: false
     property string message
@@ -41,21 +43,25 @@ Page {
         }
         Label {
             anchors.centerIn: parent
-            text: "支付结果"
+            text: page.title
             font.pixelSize: Theme.sp(18)
             font.bold: true
             color: "#1A1A1A"
         }
     }
 
+    // A row of the order card; a screen reader reads it as "label value".
     component InfoRow: RowLayout {
         id: row
         property string label
         property string value
+        property string reading
         property bool emphasised: false
         Layout.fillWidth: true
         Layout.topMargin: 14
         spacing: 12
+        Accessible.role: Accessible.StaticText
+        Accessible.name: row.reading
         Text { text: row.label; font.pixelSize: Theme.sp(14); color: "#999999" }
         Text {
             Layout.fillWidth: true
@@ -69,6 +75,10 @@ Page {
     }
 
     Flickable {
+        id: scrollView
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(scrollView)
+        Accessible.onScrollUpAction: ScrollSteps.up(scrollView)
         anchors.fill: parent
         contentHeight: content.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
@@ -89,7 +99,8 @@ Page {
                 color: pageState.success ? "#4CD964" : "#FF3B30"
                 Icon { anchors.centerIn: parent; name: pageState.success ? "check" : "error_outline"; size: 52; color: "white" }
             }
-            Text {
+            ReadableText {
+                heading: true
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 18
                 text: pageState.title
@@ -97,7 +108,7 @@ Page {
                 font.bold: true
                 color: "#1A1A1A"
             }
-            Text {
+            ReadableText {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: content.width - 32
                 Layout.topMargin: 8
@@ -123,10 +134,16 @@ Page {
                     anchors.margins: 18
                     anchors.topMargin: 4
                     spacing: 0
-                    InfoRow { label: "商品"; value: pageState.productTitle }
-                    InfoRow { label: "金额"; value: pageState.amountText; emphasised: true }
-                    InfoRow { label: "类型"; value: pageState.typeLabel }
-                    InfoRow { visible: pageState.showOrderNo; label: "订单号"; value: pageState.orderNo }
+                    Repeater {
+                        model: pageState.rows
+                        delegate: InfoRow {
+                            required property var modelData
+                            label: modelData.label
+                            value: modelData.value
+                            reading: modelData.reading
+                            emphasised: modelData.emphasised
+                        }
+                    }
                 }
             }
 

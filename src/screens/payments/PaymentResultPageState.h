@@ -2,13 +2,16 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QQmlParserStatus>
 
 // The result page: the outcome of a payment and what was bought. The page
-// hands its route properties over; the texts are made here.
-class PaymentResultPageState : public QObject
+// hands its route properties over; the texts are made here. A screen reader
+// hears the outcome as the page appears.
+class PaymentResultPageState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool success READ success WRITE setSuccess NOTIFY changed)
     Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY changed)
     Q_PROPERTY(QString productTitle READ productTitle WRITE setProductTitle NOTIFY changed)
@@ -19,6 +22,8 @@ class PaymentResultPageState : public QObject
     Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
     Q_PROPERTY(QString typeLabel READ typeLabel NOTIFY changed)
     Q_PROPERTY(bool showOrderNo READ showOrderNo NOTIFY changed)
+    // The order card's rows: {label, value, emphasised, reading ("label value")}.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
 public:
     explicit PaymentResultPageState(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -41,6 +46,10 @@ public:
     QString amountText() const { return QStringLiteral("¥") + m_productPrice; }
     QString typeLabel() const { return typeLabelOf(m_productType); }
     bool showOrderNo() const { return !m_orderNo.isEmpty(); }
+    QVariantList rows() const;
+
+    void classBegin() override {}
+    void componentComplete() override;
 
     // "查看充值记录": the records take this page's place.
     Q_INVOKABLE void viewRechargeRecords();

@@ -72,14 +72,15 @@ Popup {
             radius: 8
             notice: sheetState.offline
         }
-        Text {
+        ReadableText {
+            heading: true
             Layout.topMargin: 16
             text: "余额充值"
             font.pixelSize: Theme.sp(20)
             font.bold: true
             color: "#1A1A1A"
         }
-        Text {
+        ReadableText {
             Layout.topMargin: 4
             text: "通过支付宝扫码支付"
             font.pixelSize: Theme.sp(13)
@@ -146,8 +147,8 @@ Popup {
                 visible: !sheetState.loading && sheetState.packs.length === 0
                 spacing: 6
                 Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "shopping_bag"; size: 40; color: "#CCCCCC" }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无法获取充值商品"; font.pixelSize: Theme.sp(15); color: "#666666" }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: "请检查网络后重试"; font.pixelSize: Theme.sp(13); color: "#999999" }
+                ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无法获取充值商品"; font.pixelSize: Theme.sp(15); color: "#666666" }
+                ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "请检查网络后重试"; font.pixelSize: Theme.sp(13); color: "#999999" }
             }
 
             GridLayout {
@@ -172,7 +173,7 @@ Popup {
                         border.width: pack.selected ? 2 : 1
                         border.color: pack.selected || pack.activeFocus ? sheet.indigo : "#E5E7EB"
                         Accessible.role: Accessible.RadioButton
-                        Accessible.name: "选择" + pack.modelData.label + "，" + pack.modelData.priceLabel
+                        Accessible.name: pack.modelData.accessibleName
                         Accessible.checkable: true
                         Accessible.checked: pack.selected
                         Accessible.onPressAction: sheetState.selectPack(pack.modelData.productId)

@@ -22,10 +22,14 @@ QVariantList RechargeSheetState::packs() const
     const QString unit = m_voiceTab ? QStringLiteral("分钟") : QStringLiteral("条");
     QVariantList out;
     for (const AlipayProduct &p : currentPacks()) {
+        const QString label = QString::number(p.amount) + QLatin1Char(' ') + unit;
+        const QString price = QStringLiteral("¥") + p.price;
         out << QVariantMap{{QStringLiteral("productId"), p.productId},
-                           {QStringLiteral("label"), QString::number(p.amount) + QLatin1Char(' ') + unit},
-                           {QStringLiteral("priceLabel"), QStringLiteral("¥") + p.price},
-                           {QStringLiteral("selected"), m_selectedPack == p.productId}};
+                           {QStringLiteral("label"), label},
+                           {QStringLiteral("priceLabel"), price},
+                           {QStringLiteral("selected"), m_selectedPack == p.productId},
+                           // A screen reader reads the tile as one choice: what and for how much.
+                           {QStringLiteral("accessibleName"), QStringLiteral("选择%1，%2").arg(label, price)}};
     }
     return out;
 }

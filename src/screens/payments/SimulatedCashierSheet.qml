@@ -42,15 +42,18 @@ Popup {
                 implicitHeight: 36
                 radius: 8
                 color: "#1677FF"
+                // The logo.
+                Accessible.role: Accessible.Graphic
+                Accessible.name: "支付宝"
                 Text { anchors.centerIn: parent; text: "支"; color: "white"; font.pixelSize: Theme.sp(20); font.bold: true }
             }
             ColumnLayout {
                 spacing: 2
-                Text { text: "支付宝收银台（模拟）"; font.pixelSize: Theme.sp(17); font.bold: true; color: "#1A1A1A" }
-                Text { text: "开发环境，由本地服务完成支付"; font.pixelSize: Theme.sp(12); color: "#999999" }
+                ReadableText { heading: true; text: "支付宝收银台（模拟）"; font.pixelSize: Theme.sp(17); font.bold: true; color: "#1A1A1A" }
+                ReadableText { text: "开发环境，由本地服务完成支付"; font.pixelSize: Theme.sp(12); color: "#999999" }
             }
         }
-        Text {
+        ReadableText {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 24
             text: "¥" + SimulatedCashier.amount
@@ -58,7 +61,7 @@ Popup {
             font.bold: true
             color: "#1A1A1A"
         }
-        Text {
+        ReadableText {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
             text: "订单号 " + SimulatedCashier.orderNo

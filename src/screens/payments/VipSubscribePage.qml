@@ -8,6 +8,8 @@ import Vantelo
 // Membership plans, paid with the Alipay app.
 Page {
     id: page
+    // What a screen reader calls the page.
+    title: "VIP会员续期"
 
     readonly property color purple: "#7C3AED"
 
@@ -30,7 +32,7 @@ Page {
         }
         Label {
             anchors.centerIn: parent
-            text: "VIP会员续期"
+            text: page.title
             font.pixelSize: Theme.sp(18)
             font.bold: true
             color: "#1A1A1A"
@@ -47,6 +49,10 @@ Page {
     }
 
     Flickable {
+        id: scrollView
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(scrollView)
+        Accessible.onScrollUpAction: ScrollSteps.up(scrollView)
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: offlineBanner.bottom
@@ -79,7 +85,7 @@ Page {
                         color: "#F3E8FF"
                         Icon { anchors.centerIn: parent; name: "workspace_premium"; color: page.purple; size: 26 }
                     }
-                    Text {
+                    ReadableText {
                         Layout.fillWidth: true
                         text: screenState.statusText
                         wrapMode: Text.Wrap
@@ -111,8 +117,8 @@ Page {
                     anchors.centerIn: parent
                     spacing: 6
                     Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "shopping_bag"; size: 32; color: "#CCCCCC" }
-                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无法获取商品信息"; font.pixelSize: Theme.sp(15); color: "#666666" }
-                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: "请检查网络后重试"; font.pixelSize: Theme.sp(13); color: "#999999" }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无法获取商品信息"; font.pixelSize: Theme.sp(15); color: "#666666" }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "请检查网络后重试"; font.pixelSize: Theme.sp(13); color: "#999999" }
                 }
             }
 
@@ -132,7 +138,8 @@ Page {
                     border.color: card.selected ? page.purple : "#C4B5FD"
 
                     Accessible.role: Accessible.RadioButton
-                    Accessible.name: "选择" + card.modelData.name + "，" + card.modelData.price
+                    Accessible.name: card.modelData.accessibleName
+                    Accessible.description: card.modelData.accessibleDescription
                     Accessible.checkable: true
                     Accessible.checked: card.selected
                     Accessible.onPressAction: screenState.selectPlan(card.modelData.productId)
@@ -216,7 +223,8 @@ Page {
                 }
             }
 
-            Text {
+            ReadableText {
+                heading: true
                 Layout.topMargin: 12
                 Layout.bottomMargin: 12
                 text: "支付方式"

@@ -1,5 +1,7 @@
 #include "VipSubscribePageState.h"
 
+#include "ReadingText.h"
+
 #include "AlipayService.h"
 #include "AuthService.h"
 #include "Error.h"
@@ -84,6 +86,8 @@ QVariantList VipSubscribePageState::plans() const
     QVariantList out;
     for (const AlipayProduct &p : AlipayService::instance().vipProducts()) {
         const Tier t = tierOf(p);
+        const QString price = QStringLiteral("¥") + formatPrice(p.price);
+        const QString perMonth = t.perMonth ? perMonthText(p) : QString();
         out << QVariantMap{{QStringLiteral("productId"), p.productId},
                            {QStringLiteral("name"), t.name},
                            {QStringLiteral("badge"), t.badge},
@@ -91,9 +95,12 @@ QVariantList VipSubscribePageState::plans() const
                            {QStringLiteral("badgeBackground"), QColor::fromRgba(t.badgeBackground)},
                            {QStringLiteral("validity"), t.validity},
                            {QStringLiteral("icon"), t.icon},
-                           {QStringLiteral("price"), QStringLiteral("¥") + formatPrice(p.price)},
-                           {QStringLiteral("perMonth"), t.perMonth ? perMonthText(p) : QString()},
-                           {QStringLiteral("selected"), m_selectedPlan == p.productId}};
+                           {QStringLiteral("price"), price},
+                           {QStringLiteral("perMonth"), perMonth},
+                           {QStringLiteral("selected"), m_selectedPlan == p.productId},
+                           // A screen reader reads the card as one choice: what and for how much, then the rest.
+                           {QStringLiteral("accessibleName"), QStringLiteral("选择%1，%2").arg(t.name, price)},
+                           {QStringLiteral("accessibleDescription"), readingText({t.badge, t.validity, perMonth})}};
     }
     return out;
 }

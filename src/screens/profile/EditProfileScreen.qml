@@ -22,6 +22,14 @@ Page {
     title: screenState.title
     background: Rectangle { color: "#F5F7FA" }
 
+    // The buttons send the forms, or Ctrl+Enter anywhere on the page; Enter in
+    // a field moves on to the next one.
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: page.StackView.status === StackView.Active
+        onActivated: screenState.submit()
+    }
+
     header: ToolBar {
         implicitHeight: 56
         background: Rectangle { color: "#667EEA" }
@@ -63,7 +71,7 @@ Page {
             RowLayout {
                 spacing: 8
                 Icon { name: card.iconName; size: 22; color: "#667EEA" }
-                Text { text: card.heading; color: "#1A1A2E"; font.pixelSize: Theme.sp(17); font.bold: true }
+                ReadableText { heading: true; text: card.heading; color: "#1A1A2E"; font.pixelSize: Theme.sp(17); font.bold: true }
             }
             ColumnLayout {
                 id: cardBody
@@ -73,7 +81,7 @@ Page {
         }
     }
 
-    component FieldLabel: Text {
+    component FieldLabel: ReadableText {
         color: "#374151"
         font.pixelSize: Theme.sp(14)
         font.weight: Font.Medium
@@ -81,6 +89,9 @@ Page {
 
     Flickable {
         id: flick
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(flick)
+        Accessible.onScrollUpAction: ScrollSteps.up(flick)
         anchors.fill: parent
         contentHeight: column.implicitHeight + 48
         boundsBehavior: Flickable.DragOverBounds
@@ -109,7 +120,7 @@ Page {
                         text: screenState.username
                         errorText: screenState.usernameError
                         onEdited: value => screenState.username = value
-                        onAccepted: screenState.saveProfile()
+                        nextOnEnter: true
                     }
                 }
                 ColumnLayout {
@@ -125,7 +136,7 @@ Page {
                         text: screenState.email
                         errorText: screenState.emailError
                         onEdited: value => screenState.email = value
-                        onAccepted: screenState.saveProfile()
+                        nextOnEnter: true
                     }
                 }
                 PrimaryButton {
@@ -162,7 +173,7 @@ Page {
                         hidden: screenState.oldPasswordHidden
                         text: screenState.oldPassword
                         onEdited: value => screenState.oldPassword = value
-                        onAccepted: screenState.changePassword()
+                        nextOnEnter: true
                         onEyeClicked: screenState.toggleOldPasswordHidden()
                     }
                 }
@@ -180,7 +191,7 @@ Page {
                         hidden: screenState.newPasswordHidden
                         text: screenState.newPassword
                         onEdited: value => screenState.newPassword = value
-                        onAccepted: screenState.changePassword()
+                        nextOnEnter: true
                         onEyeClicked: screenState.toggleNewPasswordHidden()
                     }
                 }
@@ -198,7 +209,7 @@ Page {
                         hidden: screenState.confirmationHidden
                         text: screenState.confirmation
                         onEdited: value => screenState.confirmation = value
-                        onAccepted: screenState.changePassword()
+                        nextOnEnter: true
                         onEyeClicked: screenState.toggleConfirmationHidden()
                     }
                 }
@@ -236,9 +247,9 @@ Page {
                     RowLayout {
                         spacing: 8
                         Icon { name: "delete_outline"; size: 22; color: "#E53935" }
-                        Text { text: "注销账号"; color: "#E53935"; font.pixelSize: Theme.sp(17); font.bold: true }
+                        ReadableText { heading: true; text: "注销账号"; color: "#E53935"; font.pixelSize: Theme.sp(17); font.bold: true }
                     }
-                    Text {
+                    ReadableText {
                         Layout.fillWidth: true
                         text: "注销后账号及全部数据将被永久删除且无法恢复。"
                         color: "#6B7280"
@@ -295,6 +306,7 @@ Page {
     // First confirmation; a tap outside answers no.
     AppDialog {
         id: firstDeletionDialog
+        objectName: "firstDeletionDialog"
         heading: "注销账号"
         iconName: "warning"
         iconColor: "#E53935"
@@ -304,7 +316,7 @@ Page {
                 screenState.answerFirstConfirmation(false)
         }
         content: [
-            Text {
+            ReadableText {
                 Layout.fillWidth: true
                 text: "注销后将永久删除您的账号及全部数据，包括：\n\n"
                       + "• 账号信息（手机号、邮箱）\n• 所有生日/事件提醒\n• 短信与电话通知记录\n• 反馈记录\n\n"
@@ -334,6 +346,7 @@ Page {
     // Second confirmation: the word "注销" typed.
     AppDialog {
         id: wordDialog
+        objectName: "wordDialog"
         heading: "请输入“注销”以继续"
         visible: screenState.deletionStep === EditProfileScreenState.WordConfirmation
         onOpened: {

@@ -169,6 +169,16 @@ void EditProfileScreenState::saveProfile()
     }(this, m_email.trimmed(), m_username.trimmed());
 }
 
+void EditProfileScreenState::submit()
+{
+    if (m_loading)
+        return;
+    if (m_showPasswordSection && !m_showProfileSection)
+        changePassword();
+    else
+        saveProfile();
+}
+
 void EditProfileScreenState::changePassword()
 {
     if (m_loading)

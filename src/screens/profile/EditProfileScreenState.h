@@ -65,6 +65,9 @@ public:
 
     Q_INVOKABLE void saveProfile();
     Q_INVOKABLE void changePassword();
+    // Ctrl+Enter: the page's form is sent as its button would send it (the
+    // password when the page is "修改密码", else the basic data).
+    Q_INVOKABLE void submit();
     Q_INVOKABLE void toggleOldPasswordHidden();
     Q_INVOKABLE void toggleNewPasswordHidden();
     Q_INVOKABLE void toggleConfirmationHidden();

@@ -38,12 +38,16 @@ Page {
         }
     }
 
+    // A row of the user card; a screen reader reads it as "label value".
     component InfoRow: RowLayout {
         id: infoRow
         property string iconName
         property string text
+        property string reading
         Layout.fillWidth: true
         spacing: 8
+        Accessible.role: Accessible.StaticText
+        Accessible.name: infoRow.reading
         Icon { name: infoRow.iconName; size: 18; color: "#9CA3AF" }
         Text {
             Layout.fillWidth: true
@@ -58,12 +62,15 @@ Page {
         id: balanceRow
         property string label
         property string value
+        property string reading
         property string rechargeName
         signal recharge()
         Layout.fillWidth: true
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
+            Accessible.role: Accessible.StaticText
+            Accessible.name: balanceRow.reading
             Text { Layout.fillWidth: true; text: balanceRow.label; color: "#6B7280"; font.pixelSize: Theme.sp(14) }
             Text { Layout.fillWidth: true; text: balanceRow.value; color: "#1A1A2E"; font.pixelSize: Theme.sp(22); font.bold: true }
         }
@@ -85,6 +92,9 @@ Page {
 
     Flickable {
         id: flick
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(flick)
+        Accessible.onScrollUpAction: ScrollSteps.up(flick)
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: offlineBanner.bottom
@@ -115,7 +125,8 @@ Page {
                         Layout.fillWidth: true
                         Layout.bottomMargin: 4
                         spacing: 12
-                        Text {
+                        ReadableText {
+                            heading: true
                             Layout.fillWidth: true
                             text: screenState.displayName
                             color: "#1A1A2E"
@@ -130,15 +141,16 @@ Page {
                             onClicked: screenState.openVipSubscribe()
                         }
                     }
-                    InfoRow {
-                        Layout.fillWidth: true
-                        visible: screenState.showPhoneRow
-                        iconName: "phone_android"
-                        text: screenState.phoneText
+                    Repeater {
+                        model: screenState.infoRows
+                        delegate: InfoRow {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            iconName: modelData.icon
+                            text: modelData.text
+                            reading: modelData.reading
+                        }
                     }
-                    InfoRow { Layout.fillWidth: true; iconName: "email"; text: screenState.emailText }
-                    InfoRow { Layout.fillWidth: true; iconName: "calendar_today"; text: screenState.vipExpireText }
-                    InfoRow { Layout.fillWidth: true; iconName: "notifications_none"; text: "是否关注公众号：否" }
                 }
             }
 
@@ -153,20 +165,25 @@ Page {
                     anchors.top: parent.top
                     anchors.margins: 20
                     spacing: 16
-                    BalanceRow {
-                        Layout.fillWidth: true
-                        label: "短信剩余条数"
-                        value: screenState.smsText
-                        rechargeName: "充值短信条数"
-                        onRecharge: screenState.openRecharge("sms")
-                    }
-                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#F0F0F0" }
-                    BalanceRow {
-                        Layout.fillWidth: true
-                        label: "电话通知剩余分钟"
-                        value: screenState.minutesText
-                        rechargeName: "充值电话通知分钟"
-                        onRecharge: screenState.openRecharge("voice")
+                    Repeater {
+                        model: screenState.balances
+                        delegate: ColumnLayout {
+                            id: balance
+                            required property var modelData
+                            required property int index
+                            Layout.fillWidth: true
+                            spacing: 16
+                            // The divider between the two rows.
+                            Rectangle { visible: balance.index > 0; Layout.fillWidth: true; implicitHeight: 1; color: "#F0F0F0" }
+                            BalanceRow {
+                                Layout.fillWidth: true
+                                label: balance.modelData.label
+                                value: balance.modelData.value
+                                reading: balance.modelData.reading
+                                rechargeName: balance.modelData.rechargeName
+                                onRecharge: screenState.openRecharge(balance.modelData.kind)
+                            }
+                        }
                     }
                 }
             }
@@ -202,13 +219,13 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 spacing: 4
-                Text {
+                ReadableText {
                     Layout.alignment: Qt.AlignHCenter
                     text: screenState.versionText
                     color: "#9CA3AF"
                     font.pixelSize: Theme.sp(13)
                 }
-                Text {
+                ReadableText {
                     Layout.alignment: Qt.AlignHCenter
                     text: screenState.companyName
                     color: "#B0B5BD"
@@ -230,25 +247,26 @@ Page {
 
     AppDialog {
         id: invitationDialog
+        objectName: "invitationDialog"
         heading: "邀请语已复制"
         iconName: "check_circle"
         iconColor: "#4CAF50"
         content: [
-            Text {
+            ReadableText {
                 Layout.fillWidth: true
                 text: "直接粘贴发给微信、QQ 好友即可！"
                 color: "#333333"
                 font.pixelSize: Theme.sp(15)
                 wrapMode: Text.Wrap
             },
-            Text {
+            ReadableText {
                 Layout.fillWidth: true
                 text: "好友通过你的链接注册后，你们双方都能获得："
                 color: "#333333"
                 font.pixelSize: Theme.sp(15)
                 wrapMode: Text.Wrap
             },
-            Text {
+            ReadableText {
                 Layout.fillWidth: true
                 text: "• 1年VIP会员\n• 10条短信提醒额度\n• 10分钟电话提醒额度"
                 color: "#666666"
@@ -266,9 +284,10 @@ Page {
 
     AppDialog {
         id: logoutDialog
+        objectName: "logoutDialog"
         heading: "退出登录"
         content: [
-            Text {
+            ReadableText {
                 Layout.fillWidth: true
                 text: "确定要退出登录吗？"
                 color: "#4B5563"

@@ -117,6 +117,34 @@ QString ProfileScreenState::minutesText() const
     return QString::number(user() ? user()->remainingPhoneMinutes : 0) + QStringLiteral(" 分钟");
 }
 
+QVariantList ProfileScreenState::infoRows() const
+{
+    auto row = [](const QString &icon, const QString &text, const QString &label) {
+        return QVariantMap{{QStringLiteral("icon"), icon}, {QStringLiteral("text"), text}, {QStringLiteral("reading"), label + text}};
+    };
+    QVariantList rows;
+    if (showPhoneRow())
+        rows << row(QStringLiteral("phone_android"), phoneText(), QStringLiteral("手机号："));
+    rows << row(QStringLiteral("email"), emailText(), QStringLiteral("邮箱："));
+    // These two say what they are themselves.
+    rows << row(QStringLiteral("calendar_today"), vipExpireText(), QString());
+    rows << row(QStringLiteral("notifications_none"), QStringLiteral("是否关注公众号：否"), QString());
+    return rows;
+}
+
+QVariantList ProfileScreenState::balances() const
+{
+    auto balance = [](const QString &kind, const QString &label, const QString &value, const QString &rechargeName) {
+        return QVariantMap{{QStringLiteral("kind"), kind},
+                           {QStringLiteral("label"), label},
+                           {QStringLiteral("value"), value},
+                           {QStringLiteral("reading"), label + QStringLiteral("：") + value},
+                           {QStringLiteral("rechargeName"), rechargeName}};
+    };
+    return {balance(QStringLiteral("sms"), QStringLiteral("短信剩余条数"), smsText(), QStringLiteral("充值短信条数")),
+            balance(QStringLiteral("voice"), QStringLiteral("电话通知剩余分钟"), minutesText(), QStringLiteral("充值电话通知分钟"))};
+}
+
 QString ProfileScreenState::companyName() const { return AppConfig::companyName(); }
 
 QVariantList ProfileScreenState::menuItems() const

@@ -26,6 +26,10 @@ class ProfileScreenState : public QObject
     Q_PROPERTY(QString vipButtonText READ vipButtonText NOTIFY changed)
     Q_PROPERTY(QString smsText READ smsText NOTIFY changed)
     Q_PROPERTY(QString minutesText READ minutesText NOTIFY changed)
+    // The user card's rows under the name and the balance card's two rows,
+    // each with the text a screen reader says for it ("label value").
+    Q_PROPERTY(QVariantList infoRows READ infoRows NOTIFY changed)
+    Q_PROPERTY(QVariantList balances READ balances NOTIFY changed)
     Q_PROPERTY(QVariantList menuItems READ menuItems CONSTANT)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString companyName READ companyName CONSTANT)
@@ -51,6 +55,10 @@ public:
     QString vipButtonText() const { return vipUser() ? QStringLiteral("会员续期") : QStringLiteral("开通会员"); }
     QString smsText() const;
     QString minutesText() const;
+    // {icon, text, reading}
+    QVariantList infoRows() const;
+    // {kind ("sms" or "voice"), label, value, reading, rechargeName}
+    QVariantList balances() const;
     QVariantList menuItems() const;
     QString versionText() const { return QStringLiteral("Vantelo v1.0.3"); }
     QString companyName() const;

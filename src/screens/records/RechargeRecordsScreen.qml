@@ -62,11 +62,12 @@ RecordsPage {
         required property color sourceColor
         required property bool sandbox
         required property string dateText
+        required property string readingText
 
         width: ListView.view.width
         implicitHeight: kind === PagedList.ItemRow ? card.implicitHeight : 44
 
-        Text {
+        ReadableText {
             anchors.centerIn: parent
             visible: row.kind === PagedList.LoadingMoreRow
             text: "加载中..."
@@ -95,8 +96,8 @@ RecordsPage {
             implicitHeight: Math.max(72, cardRow.implicitHeight + 24)
             radius: 14
             color: "white"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: row.kindTitle + "，" + row.sourceTag + (row.sandbox ? "，沙盒" : "") + "，" + row.dateText + "，" + row.amountText
+            Accessible.role: Accessible.ListItem
+            Accessible.name: row.readingText
 
             RowLayout {
                 id: cardRow

@@ -2,6 +2,7 @@
 
 #include "ApiService.h"
 #include "Error.h"
+#include "ReadingText.h"
 #include "SnackBarCenter.h"
 
 namespace {
@@ -47,6 +48,9 @@ QVariant UsageRecordModel::itemData(const UsageRecord &r, int role) const
     case AmountTextRole: return QStringLiteral("-%1").arg(r.amount);
     case StatusMessageRole: return r.statusMessage().value_or(QString());
     case StatusMessageIconRole: return r.isSubmitted() ? QStringLiteral("hourglass_empty") : QStringLiteral("warning_amber");
+    case ReadingRole:
+        return readingText({r.eventTitle.value_or(QStringLiteral("未知事件")), r.formattedTime(), r.statusText(), r.formattedPhone(),
+                            QStringLiteral("扣费 -%1").arg(r.amount), r.statusMessage().value_or(QString())});
     }
     return {};
 }
@@ -55,7 +59,8 @@ QHash<int, QByteArray> UsageRecordModel::itemRoleNames() const
 {
     return {{TypeIconRole, "typeIcon"}, {EventTitleRole, "eventTitle"}, {TimeRole, "timeText"},
             {StatusTextRole, "statusText"}, {StatusColorRole, "statusColor"}, {PhoneRole, "phoneText"},
-            {AmountTextRole, "amountText"}, {StatusMessageRole, "statusMessage"}, {StatusMessageIconRole, "statusMessageIcon"}};
+            {AmountTextRole, "amountText"}, {StatusMessageRole, "statusMessage"}, {StatusMessageIconRole, "statusMessageIcon"},
+            {ReadingRole, "readingText"}};
 }
 
 // ---------------------------------------------------------------- recharge rows
@@ -130,6 +135,8 @@ QVariant RechargeRecordModel::itemData(const RechargeRecord &r, int role) const
     case SourceColorRole: return QColor::fromRgba(look.sourceColor);
     case SandboxRole: return look.sandbox;
     case DateTextRole: return look.dateText;
+    case ReadingRole:
+        return readingText({look.title, look.sourceTag, look.sandbox ? QStringLiteral("沙盒") : QString(), look.dateText, look.amountText});
     }
     return {};
 }
@@ -138,7 +145,8 @@ QHash<int, QByteArray> RechargeRecordModel::itemRoleNames() const
 {
     return {{KindTitleRole, "kindTitle"}, {KindIconRole, "kindIcon"}, {KindColorRole, "kindColor"},
             {AmountTextRole, "amountText"}, {SourceTagRole, "sourceTag"}, {SourceColorRole, "sourceColor"},
-            {SandboxRole, "sandbox"}, {DateTextRole, "dateText"}};
+            {SandboxRole, "sandbox"}, {DateTextRole, "dateText"},
+            {ReadingRole, "readingText"}};
 }
 
 // ---------------------------------------------------------------- both screens

@@ -23,6 +23,8 @@ public:
         AmountTextRole,
         StatusMessageRole,
         StatusMessageIconRole,
+        // The card's whole text, as one text for a screen reader.
+        ReadingRole,
     };
     explicit UsageRecordModel(QObject *parent = nullptr);
 
@@ -43,6 +45,8 @@ public:
         SourceColorRole,
         SandboxRole,
         DateTextRole,
+        // The card's whole text, as one text for a screen reader.
+        ReadingRole,
     };
     explicit RechargeRecordModel(QObject *parent = nullptr);
 

@@ -13,6 +13,8 @@ Page {
     required property RecordsScreenState recordsState
     property alias strip: stripHolder.data
     property alias delegate: list.delegate
+    // What a screen reader calls the page.
+    title: page.recordsState.title
 
     background: Rectangle { color: Theme.pageBackground }
 
@@ -84,7 +86,8 @@ Page {
                 visible: !page.recordsState.loading && page.recordsState.errorMessage !== ""
                 spacing: 14
                 Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 56; color: "#FF3B30" }
-                Text {
+                ReadableText {
+                    alert: true
                     Layout.fillWidth: true
                     text: page.recordsState.errorMessage
                     font.pixelSize: Theme.sp(14)
@@ -122,7 +125,7 @@ Page {
                         color: page.recordsState.accent
                     }
                 }
-                Text {
+                ReadableText {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
                     text: page.recordsState.emptyTitle
@@ -130,7 +133,7 @@ Page {
                     font.weight: Font.DemiBold
                     color: "#333333"
                 }
-                Text {
+                ReadableText {
                     Layout.fillWidth: true
                     text: page.recordsState.emptyHint
                     font.pixelSize: Theme.sp(13)
@@ -144,7 +147,7 @@ Page {
                 anchors.fill: parent
                 visible: !page.recordsState.loading && page.recordsState.errorMessage === "" && !page.recordsState.empty
                 spacing: 0
-                Text {
+                ReadableText {
                     Layout.leftMargin: 16
                     Layout.topMargin: 12
                     Layout.bottomMargin: 4
@@ -154,6 +157,8 @@ Page {
                 }
                 ListView {
                     id: list
+                    Accessible.onScrollDownAction: ScrollSteps.down(list)
+                    Accessible.onScrollUpAction: ScrollSteps.up(list)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true
@@ -170,7 +175,7 @@ Page {
                     readonly property real pulled: Math.max(0, -(contentY - originY + topMargin))
                     onDragEnded: if (pulled > 64) page.recordsState.loadRecords()
 
-                    Text {
+                    ReadableText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: -list.contentY - height - 8 + list.originY
                         visible: list.pulled > 8

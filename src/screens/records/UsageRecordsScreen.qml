@@ -28,6 +28,7 @@ RecordsPage {
         required property string amountText
         required property string statusMessage
         required property string statusMessageIcon
+        required property string readingText
 
         readonly property color accent: page.recordsState.accent
         width: ListView.view.width
@@ -44,7 +45,7 @@ RecordsPage {
                 running: parent.visible
                 Material.accent: row.accent
             }
-            Text { text: "加载中..."; font.pixelSize: Theme.sp(13); color: "#999999"; anchors.verticalCenter: parent.verticalCenter }
+            ReadableText { text: "加载中..."; font.pixelSize: Theme.sp(13); color: "#999999"; anchors.verticalCenter: parent.verticalCenter }
         }
 
         CardShadow { anchors.fill: card; visible: card.visible; radius: card.radius }
@@ -56,8 +57,8 @@ RecordsPage {
             implicitHeight: body.implicitHeight + 28
             radius: 14
             color: "white"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: row.eventTitle + "，" + row.timeText + "，" + row.statusText + "，" + row.phoneText + "，扣费" + row.amountText
+            Accessible.role: Accessible.ListItem
+            Accessible.name: row.readingText
 
             ColumnLayout {
                 id: body

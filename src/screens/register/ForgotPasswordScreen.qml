@@ -17,6 +17,10 @@ Page {
     background: Rectangle { color: "white" }
 
     Flickable {
+        id: scrollView
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(scrollView)
+        Accessible.onScrollUpAction: ScrollSteps.up(scrollView)
         anchors.fill: parent
         contentHeight: column.implicitHeight + 80
         boundsBehavior: Flickable.StopAtBounds

@@ -17,6 +17,10 @@ Page {
     background: Rectangle { color: "white" }
 
     Flickable {
+        id: scrollView
+        Accessible.role: Accessible.Pane
+        Accessible.onScrollDownAction: ScrollSteps.down(scrollView)
+        Accessible.onScrollUpAction: ScrollSteps.up(scrollView)
         anchors.fill: parent
         contentHeight: column.implicitHeight + 80
         boundsBehavior: Flickable.StopAtBounds
@@ -136,12 +140,12 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 20
                 spacing: 0
-                Text { text: "已有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
+                ReadableText { text: "已有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
                 TextLinkButton {
                     text: "立即登录"
                     font.bold: true
                     tint: "#2575FC"
-                    Accessible.name: "返回登录页面"
+                    Accessible.name: "立即登录，返回登录页面"
                     onClicked: screenState.openLogin()
                 }
             }

@@ -84,6 +84,9 @@ void SmsFormState::startCountdown()
                 co_return;
             --self->m_countdown;
             emit self->changed();
+            // The button is back: a screen reader user hears it, as a sighted one sees it.
+            if (self->m_countdown == 0)
+                SnackBarCenter::instance().announce(QStringLiteral("可以重新发送验证码了"));
         }
     }(this, ++m_countdownGeneration);
 }

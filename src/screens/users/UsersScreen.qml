@@ -7,6 +7,8 @@ import Vantelo
 // "用户管理": the service's users as cards.
 Page {
     id: page
+    // What a screen reader calls the page.
+    title: "用户管理"
 
     UsersScreenState { id: screenState }
 
@@ -27,7 +29,7 @@ Page {
         }
         Label {
             anchors.centerIn: parent
-            text: "用户管理"
+            text: page.title
             font.pixelSize: Theme.sp(18)
             font.bold: true
             color: "black"
@@ -45,7 +47,8 @@ Page {
         width: parent.width - 64
         visible: !screenState.loading && screenState.errorText !== ""
         spacing: 16
-        Text {
+        ReadableText {
+            alert: true
             Layout.fillWidth: true
             text: screenState.errorText
             color: "#F44336"
@@ -63,7 +66,7 @@ Page {
         }
     }
 
-    Text {
+    ReadableText {
         anchors.centerIn: parent
         visible: !screenState.loading && screenState.errorText === "" && screenState.count === 0
         text: "暂无用户"
@@ -72,6 +75,9 @@ Page {
     }
 
     ListView {
+        id: scrollView
+        Accessible.onScrollDownAction: ScrollSteps.down(scrollView)
+        Accessible.onScrollUpAction: ScrollSteps.up(scrollView)
         anchors.fill: parent
         visible: !screenState.loading && screenState.errorText === "" && screenState.count > 0
         topMargin: 16
@@ -88,6 +94,7 @@ Page {
             required property string email
             required property string phone
             required property string createdText
+            required property string readingText
             width: ListView.view.width
             implicitHeight: card.implicitHeight
             UserCard {
@@ -99,6 +106,7 @@ Page {
                 email: row.email
                 phone: row.phone
                 createdText: row.createdText
+                readingText: row.readingText
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "UsersScreenState.h"
 
+#include "ReadingText.h"
+
 #include "ApiService.h"
 #include "Error.h"
 
@@ -41,13 +43,15 @@ QVariant UserListModel::data(const QModelIndex &index, int role) const
     case EmailRole: return u.email.value_or(QString());
     case PhoneRole: return u.phone.value_or(QString());
     case CreatedRole: return createdText(u);
+    case ReadingRole: return readingText({u.email.value_or(QString()), u.phone.value_or(QString()), createdText(u)});
     }
     return {};
 }
 
 QHash<int, QByteArray> UserListModel::roleNames() const
 {
-    return {{AvatarRole, "avatarLetter"}, {UsernameRole, "username"}, {EmailRole, "email"}, {PhoneRole, "phone"}, {CreatedRole, "createdText"}};
+    return {{AvatarRole, "avatarLetter"}, {UsernameRole, "username"}, {EmailRole, "email"}, {PhoneRole, "phone"}, {CreatedRole, "createdText"},
+            {ReadingRole, "readingText"}};
 }
 
 UsersScreenState::UsersScreenState(QObject *parent)

@@ -13,7 +13,8 @@ class UserListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { AvatarRole = Qt::UserRole + 1, UsernameRole, EmailRole, PhoneRole, CreatedRole };
+    // ReadingRole: what the card shows after the name, as one text for a screen reader.
+    enum Role { AvatarRole = Qt::UserRole + 1, UsernameRole, EmailRole, PhoneRole, CreatedRole, ReadingRole };
 
     using QAbstractListModel::QAbstractListModel;
 
