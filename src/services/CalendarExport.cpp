@@ -21,7 +21,12 @@ QCoro::Task<std::vector<Event>> fetchAllEvents(PageListener onPage)
     std::set<qint64> seen;
     Progress progress;
     for (int page = 0;; ++page) {
-        EventPage answer = co_await ApiService::getActiveEventsWithPagination(std::nullopt, page, std::nullopt);
+        Fetched<EventPage> fetched = co_await ApiService::getActiveEventsWithPagination(std::nullopt, page, std::nullopt);
+        // A kept page is what the list showed some time ago, not every event now:
+        // a file made from it would look whole and be stale.
+        if (fetched.storedAt)
+            throw appError(QStringLiteral("网络不可用，请稍后重试"));
+        EventPage &answer = fetched.value;
         bool anyNew = false;
         for (Event &event : answer.events) {
             // An event added while paging shifts the pages: the same event may come twice.

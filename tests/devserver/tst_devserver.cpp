@@ -1168,7 +1168,7 @@ private slots:
         const QString before = env.auth->token()->accessToken;
         dev.clock += 2 * 86400;
         env.clock.set(DateTime::fromMicros(dev.clock * 1000000));
-        const EventPage page = awaitBlocking(ApiService::getActiveEventsWithPagination(std::nullopt, 0, std::nullopt));
+        const EventPage page = awaitBlocking(ApiService::getActiveEventsWithPagination(std::nullopt, 0, std::nullopt)).value;
         QVERIFY(page.events.empty());
         QVERIFY(env.auth->token().has_value());
         QVERIFY(env.auth->token()->accessToken != before);

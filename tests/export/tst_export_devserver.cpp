@@ -82,7 +82,10 @@ HttpResponse get(const QString &url, const QString &token)
 QStringList serviceDays(const Json &stored, const QDate &from, const QDate &to)
 {
     std::vector<QDate> days;
-    for (auto d = recurrence::nextOccurrence(stored, from); d && *d <= to; d = recurrence::nextOccurrence(stored, d->addDays(1)))
+    const std::optional<Recurrence::Rule> rule = recurrence::ruleOf(stored, from);
+    if (!rule)
+        return {};
+    for (auto d = Recurrence::nextOccurrence(*rule, from); d && *d <= to; d = Recurrence::nextOccurrence(*rule, d->addDays(1)))
         days.push_back(*d);
     return isoDays(days);
 }

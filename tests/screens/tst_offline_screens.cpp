@@ -5,6 +5,7 @@
 #include "ApiService.h"
 #include "ArticleDetailScreenState.h"
 #include "ArticleListScreenState.h"
+#include "CalendarExport.h"
 #include "CalendarScreenState.h"
 #include "EditProfileScreenState.h"
 #include "EventDetailScreenState.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -251,6 +253,29 @@ private slots:
         list.offline()->retry();
         QVERIFY(waitFor([&] { return loaded(list) && shownIds(list.events()) == QList<qint64>{5, 6, 7}; }));
         QVERIFY(!list.offline()->shown());
+    }
+
+    // An export is all the events now: a kept first page would make a file
+    // that looks whole and is not, so without a network nothing is written.
+    void exportNeedsTheNetwork()
+    {
+        Device d;
+        d.env.server.enqueue(kGet, kPage, ScriptedReply::json(200, pageOf({1, 2})));
+        {
+            ListScreenState first;
+            QVERIFY(waitFor([&] { return loaded(first); }));
+        }
+        d.goOffline();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vantelo-events.ics"));
+        QString failure;
+        try {
+            awaitBlocking(CalendarExport::exportTo(path, {}));
+        } catch (const Error &e) {
+            failure = displayText(e);
+        }
+        QVERIFY2(failure.contains(QStringLiteral("网络不可用")), qPrintable(failure));
+        QVERIFY(!QFile::exists(path));
     }
 
     // Day counts of a kept answer are the device's own, from today; the
