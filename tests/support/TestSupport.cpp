@@ -20,9 +20,10 @@ QCoro::Task<> ManualClock::delay(std::chrono::milliseconds duration)
 {
     m_delays.push_back(duration);
     m_now = m_now.addMicros(qint64(duration.count()) * 1000);
-    ++m_underWay;
+    const std::shared_ptr<int> underWay = m_underWay;
+    ++*underWay;
     co_await QCoro::sleepFor(duration / 100);
-    --m_underWay;
+    --*underWay;
 }
 
 namespace {

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <vector>
 
 // "Now" that tests set and move; waits are recorded and last a hundredth of
@@ -36,12 +37,13 @@ public:
     const std::vector<std::chrono::milliseconds> &delays() const { return m_delays; }
     void clearDelays() { m_delays.clear(); }
     // Waits begun and not yet over.
-    int delaysUnderWay() const { return m_underWay; }
+    int delaysUnderWay() const { return *m_underWay; }
 
 private:
     DateTime m_now;
     std::vector<std::chrono::milliseconds> m_delays;
-    int m_underWay = 0;
+    // Shared with the waits: one may end after its test, and so its clock, is gone.
+    std::shared_ptr<int> m_underWay = std::make_shared<int>(0);
 };
 
 // Every log line written while it exists, with the app's debug lines turned
