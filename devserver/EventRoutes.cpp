@@ -53,7 +53,10 @@ std::variant<Json, QString> storedEvent(const In &b, qint64 userId, int maxRules
     const auto year = integer(b, solar ? "solarYear" : "lunarYear");
     const qint64 month = integer(b, solar ? "solarMonth" : "lunarMonth").value;
     const qint64 day = integer(b, solar ? "solarDay" : "lunarDay").value;
-    if (month < 1 || month > 12 || day < 1 || day > (solar ? 31 : 30) || (year.ok() && (year.value < 1900 || year.value > 2100)))
+    // Family histories go back before 1900; a lunar year needs the lunar
+    // table, which holds 1900 to 2100.
+    const bool yearInRange = !year.ok() || (solar ? year.value >= 1 && year.value <= 9999 : year.value >= 1900 && year.value <= 2100);
+    if (month < 1 || month > 12 || day < 1 || day > (solar ? 31 : 30) || !yearInRange)
         return QStringLiteral("日期无效");
     // A solar date must exist; without a year, 29 February is allowed.
     if (solar && !QDate(int(year.ok() ? year.value : 2000), int(month), int(day)).isValid())

@@ -352,6 +352,7 @@ private slots:
         QTest::newRow("title as number") << "title" << "7" << "请输入事件标题";
         QTest::newRow("custom value as object") << "customDataList" << R"([{"dataKey":"a","dataValue":{"b":1}}])" << "自定义信息格式错误";
         QTest::newRow("year 99999") << "solarYear" << "99999" << "日期无效";
+        QTest::newRow("lunar year before the table") << "lunarYear" << "1850" << "日期无效";
         QTest::newRow("30 February") << "solarDay" << "30" << "日期无效";
         QTest::newRow("interval 10^12") << "repeatInterval" << "1000000000000" << "重复间隔无效";
         // A pattern's end is the text's end: a trailing newline is no match.
@@ -368,6 +369,11 @@ private slots:
         Json body = eventBody(QStringLiteral("t"));
         if (key == QLatin1String("solarDay"))
             body["solarMonth"] = 2;
+        if (key == QLatin1String("lunarYear")) {
+            body["solarYear"] = body["solarMonth"] = body["solarDay"] = nullptr;
+            body["lunarMonth"] = 8;
+            body["lunarDay"] = 15;
+        }
         body[ss(key)] = parseJson(value);
         const auto r = dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body);
         QCOMPARE(r.statusCode, 400);
@@ -375,6 +381,23 @@ private slots:
         const auto page = dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page?page=0&size=10&userId=%1").arg(dev.idOf(token)), token);
         QCOMPARE(page.statusCode, 200);
         QCOMPARE(dev.json(page)["totalElements"].get<qint64>(), qint64(0));
+    }
+
+    // A date from a family history, before 1900, is kept and counted like any other.
+    void solarYearsBefore1900AreKept()
+    {
+        Dev dev;
+        const QString token = dev.signUp(QStringLiteral("13900000015"));
+        Json body = eventBody(QStringLiteral("曾祖父生日"));
+        body["solarYear"] = 1850;
+        const auto created = dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body);
+        QCOMPARE(created.statusCode, 200);
+        const qint64 id = dev.json(created)["id"].get<qint64>();
+        body["title"] = "曾祖父的生日";
+        QCOMPARE(dev.call(QStringLiteral("PUT"), QStringLiteral("/api/event/update/%1").arg(id), token, body).statusCode, 200);
+        const Json stored = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/get/%1").arg(id), token));
+        QCOMPARE(stored["solarYear"].get<qint64>(), qint64(1850));
+        QVERIFY(stored["daysDisplayText"].get<std::string>().starts_with("还有"));
     }
 
     void pagesSearchAndCategories()
