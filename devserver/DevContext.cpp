@@ -245,10 +245,9 @@ QByteArray DevContext::derive(const QString &password, const QByteArray &salt, i
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
 }
 
-QString DevContext::hashPassword(const QString &password) const
+QString DevContext::hashPassword(const QString &password, int rounds) const
 {
     const QByteArray salt = randomBytes(16);
-    const int rounds = options.passwordIterations;
     const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, 32);
     return QStringLiteral("pbkdf2-sha256$%1$%2$%3").arg(rounds).arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
 }

@@ -112,7 +112,8 @@ public:
     std::optional<Caller> authenticate(const DevRequest &request, qint64 grace = 0) const;
 
     // Salted PBKDF2; a check always derives a key, also for an unknown account.
-    QString hashPassword(const QString &password) const;
+    QString hashPassword(const QString &password) const { return hashPassword(password, options.passwordIterations); }
+    QString hashPassword(const QString &password, int rounds) const;
     bool verifyPassword(const QString &password, const QString &stored) const;
     quint64 keyDerivations() const { return m_derivations.load(); }
 

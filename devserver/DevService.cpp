@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
+
 DevService::DevService(Options options, QObject *parent)
     : QObject(parent)
     , m_context(std::move(options))
@@ -101,6 +103,13 @@ QString DevService::issueToken(qint64 userId)
     return m_context.issueToken(userId, session);
 }
 
+namespace {
+// The demo password is printed at every first start: rounds protect nothing
+// there and would hold the first start for most of a second. A password
+// set later (reset, change) gets the full rounds.
+constexpr int kDemoPasswordRounds = 1000;
+} // namespace
+
 void DevService::seedDemo()
 {
     DevContext &c = m_context;
@@ -113,7 +122,7 @@ void DevService::seedDemo()
             run(db, QStringLiteral("INSERT INTO users (username, phone, email, password, is_vip, vip_expire, sms, minutes, created_at, updated_at)"
                                    " VALUES (?, ?, ?, ?, 1, ?, 20, 10, ?, ?)"),
                 {QStringLiteral("13800138000"), QStringLiteral("13800138000"), QStringLiteral("demo@vantelo.local"),
-                 c.hashPassword(c.options.demoPassword), t + 180 * 86400, t, t})
+                 c.hashPassword(c.options.demoPassword, std::min(kDemoPasswordRounds, c.options.passwordIterations)), t + 180 * 86400, t, t})
                 .lastInsertId()
                 .toLongLong();
         const QDate today = QDateTime::fromSecsSinceEpoch(t).date();
