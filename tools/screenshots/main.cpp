@@ -523,7 +523,11 @@ int main(int argc, char *argv[])
     tapTab(3);
     settle(600);
     shoot(QStringLiteral("profile-offline"));
+    // Back online for the dialogs: the tab is built afresh and loads again.
     meOffline = false;
+    tapTab(0);
+    tapTab(3);
+    settle(600);
     auto closePopups = [&] {
         findInItems(g_window->contentItem(), [](QObject *o) {
             if (o->inherits("QQuickPopup") && o->property("opened").toBool())
