@@ -327,7 +327,7 @@ private slots:
         QVERIFY(finished.wait(120000));
         const QString out = QString::fromUtf8(program.readAllStandardOutput());
         const QString err = QString::fromUtf8(program.readAllStandardError());
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(out + err));
         QVERIFY2(program.exitCode() == exitCode, qPrintable(out + err));
 
         const QString path = dir.filePath(file);

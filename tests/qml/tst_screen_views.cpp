@@ -153,7 +153,9 @@ private slots:
             home->onItemTapped(index);
             QTest::qWait(20);
         }
-        QTest::qWait(100); // room for a spare page request
+        // What is due has come (a slow build takes its time), then room for a spare request.
+        QVERIFY(waitFor([&] { return counter.built >= builds && app.env.server.countTo(kPage) >= pageRequests; }));
+        QTest::qWait(100);
         QCOMPARE(counter.built, builds);
         QCOMPARE(app.env.server.countTo(kPage), pageRequests);
         QCOMPARE(home->selectedIndex(), taps.last());

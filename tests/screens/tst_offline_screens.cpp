@@ -103,6 +103,9 @@ struct Device
     }
     ~Device()
     {
+        // Screens start refreshes they do not wait for (the profile's "me"):
+        // their answers land while the services they resume in still exist.
+        waitForRequestsToLand(env.server);
         HttpClient::shared().setDefaultTimeout(HttpClient::kDefaultTimeout);
         qputenv("VANTELO_CONTENT_BASE_URL", env.server.baseUrl().toUtf8());
     }
