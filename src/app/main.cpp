@@ -89,8 +89,9 @@ int main(int argc, char *argv[])
             return 1;
         // The figure is the first frame; the exit waits 200 ms more for late warnings.
         auto *probe = new FirstFrameProbe(window, [] { return g_sinceStart.elapsed(); }, std::chrono::milliseconds(200), &app);
-        QObject::connect(probe, &FirstFrameProbe::finished, &app, [](qint64 firstFrameMs) {
-            std::printf("first frame after %lld ms\n", static_cast<long long>(firstFrameMs));
+        QObject::connect(probe, &FirstFrameProbe::finished, &app, [](qint64 firstFrameMs, qint64 peakRssKiB) {
+            std::printf("first frame after %lld ms\npeak RSS %lld KiB\n", static_cast<long long>(firstFrameMs),
+                        static_cast<long long>(peakRssKiB));
             std::fflush(stdout);
             QCoreApplication::exit(g_qmlProblems == 0 ? 0 : 2);
         });
