@@ -12,6 +12,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -71,15 +72,23 @@ int main(int argc, char *argv[])
     installTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    // 2–3. The saved session decides the first route.
+    // 2–3. The saved session decides the first route. Its read starts now and
+    // is waited for only once the root view is compiled: a secret store's
+    // answer (a D-Bus round trip, or its activation) arrives meanwhile.
     AuthService &auth = AuthService::instance();
-    const QString initialRoute = awaitBlocking(Startup::prepare(auth, &Startup::restorePendingOrder));
+    QCoro::Task<QString> sessionRead = Startup::prepare(auth, &Startup::restorePendingOrder);
 
     // 4. The root application.
+    const QUrl mainUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml"));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/")); // the module lives at qrc:/Vantelo
+    {
+        // Compiles the root view and loads its imports; the engine keeps the result for the load below.
+        QQmlComponent compiled(&engine, mainUrl, QQmlComponent::PreferSynchronous);
+    }
+    const QString initialRoute = awaitBlocking(std::move(sessionRead));
     engine.setInitialProperties({{QStringLiteral("initialRoute"), initialRoute}});
-    engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+    engine.load(mainUrl);
     if (engine.rootObjects().isEmpty())
         return 1;
 
