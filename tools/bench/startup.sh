@@ -4,6 +4,9 @@
 #   - the app on its home screen, signed in, its list asked of the local
 #     development service,
 #   - the same with a full read cache (500 events seen, vantelo_signin --fill-cache),
+#   - the same with the token in a Secret Service (gnome-keyring in a D-Bus
+#     session of the script's own, as on a desktop; the other launches see
+#     no secret store and keep the token in their private file),
 #   - a bare Qt Quick Controls window (Qt alone), timed the same way.
 # Each round launches all four once, in turn, so that drift on a shared
 # machine hits them alike; after one warm-up round, RUNS rounds. For each:
@@ -17,6 +20,10 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+if [ -z "${VANTELO_KEYRING_SESSION:-}" ] && command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
+  exec "$ROOT/tests/support/with-keyring.sh" "$0" "$BUILD"
+fi
+KEYRING_BUS=${DBUS_SESSION_BUS_ADDRESS:-}
 RUNS=${RUNS:-15}
 PORT=${PORT:-18787}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -31,7 +38,7 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-mkdir -m 700 "$WORK/xdg" "$WORK/dev" "$WORK/signed-out" "$WORK/signed-in" "$WORK/cached" "$WORK/out"
+mkdir -m 700 "$WORK/xdg" "$WORK/dev" "$WORK/signed-out" "$WORK/signed-in" "$WORK/cached" "$WORK/keyring" "$WORK/out"
 export XDG_RUNTIME_DIR="$WORK/xdg"
 
 "$BUILD/devserver/devserver" --port "$PORT" --data "$WORK/dev" >"$WORK/dev.log" 2>&1 &
@@ -42,12 +49,22 @@ for _ in $(seq 50); do
 done
 export VANTELO_API_BASE_URL="http://127.0.0.1:$PORT"
 export VANTELO_CONTENT_BASE_URL="http://127.0.0.1:$PORT"
-VANTELO_DATA_DIR="$WORK/signed-in" "$BUILD/tools/bench/vantelo_signin" 13800138000 <<<"demo1234" 2>/dev/null || { echo "startup: sign-in failed" >&2; exit 1; }
-VANTELO_DATA_DIR="$WORK/cached" "$BUILD/tools/bench/vantelo_signin" 13800138000 --fill-cache 500 <<<"demo1234" 2>/dev/null || { echo "startup: sign-in failed" >&2; exit 1; }
+signin() {
+  env ${2:+DBUS_SESSION_BUS_ADDRESS=$2} VANTELO_DATA_DIR="$1" "$BUILD/tools/bench/vantelo_signin" 13800138000 "${@:3}" <<<"demo1234" 2>/dev/null ||
+    { echo "startup: sign-in failed" >&2; exit 1; }
+}
+unset DBUS_SESSION_BUS_ADDRESS # no secret store, unless a launch is given one
+signin "$WORK/signed-in" ""
+signin "$WORK/cached" "" --fill-cache 500
 
 LABELS=(login home cached bare)
-declare -A TITLE=([login]="login screen" [home]="home screen, signed in" [cached]="home screen, 500 events cached" [bare]="bare Qt Quick Controls window")
-declare -A DIR=([login]="$WORK/signed-out" [home]="$WORK/signed-in" [cached]="$WORK/cached" [bare]="$WORK/signed-out")
+declare -A TITLE=([login]="login screen" [home]="home screen, signed in" [cached]="home screen, 500 events cached"
+                  [keyring]="home screen, token in Secret Service" [bare]="bare Qt Quick Controls window")
+declare -A DIR=([login]="$WORK/signed-out" [home]="$WORK/signed-in" [cached]="$WORK/cached" [keyring]="$WORK/keyring" [bare]="$WORK/signed-out")
+if [ -n "$KEYRING_BUS" ]; then
+  signin "$WORK/keyring" "$KEYRING_BUS"
+  LABELS=(login home cached keyring bare)
+fi
 command_of() {
   if [ "$1" = bare ]; then echo "$BUILD/tools/bench/vantelo_bare_window"; else echo "$BUILD/src/vantelo --self-test"; fi
 }
@@ -57,7 +74,9 @@ launch() {
   local label=$1 out start end
   start=$(date +%s%N)
   # The figures are printed even when the self-test counts a warning (exit 2).
-  out=$(VANTELO_DATA_DIR=${DIR[$label]} $(command_of "$label") 2>/dev/null || true)
+  local bus=
+  [ "$label" = keyring ] && bus=$KEYRING_BUS
+  out=$(env ${bus:+DBUS_SESSION_BUS_ADDRESS=$bus} VANTELO_DATA_DIR=${DIR[$label]} $(command_of "$label") 2>/dev/null || true)
   end=$(date +%s%N)
   local frame rss
   frame=$(sed -n 's/^first frame after \([0-9]*\) ms$/\1/p' <<<"$out")
@@ -77,9 +96,9 @@ for label in "${LABELS[@]}"; do
   for c in 1 2 3; do MED[$label.$c]=$(column_of "$label" "$c" | median); done
 done
 echo "platform: $QT_QPA_PLATFORM, $RUNS alternating rounds, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-32s %22s %22s %20s\n' "" "first frame from main" "process wall time" "peak RSS at frame"
+printf '%-38s %24s %24s %20s\n' "" "first frame from main" "process wall time" "peak RSS at frame"
 for label in "${LABELS[@]}"; do
-  line=$(printf '%-32s' "${TITLE[$label]}")
+  line=$(printf '%-38s' "${TITLE[$label]}")
   for c in 1 2 3; do
     unit=ms; [ "$c" = 3 ] && unit=MiB
     values=$(column_of "$label" "$c" | sort -n)
@@ -90,7 +109,7 @@ for label in "${LABELS[@]}"; do
     else
       cell=$(printf '%s ms %s× (%s–%s)' "$med" "$ratio" "$lo" "$hi")
     fi
-    line+=$(printf ' %22s' "$cell")
+    line+=$(printf ' %24s' "$cell")
   done
   echo "$line"
 done
