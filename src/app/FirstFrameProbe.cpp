@@ -37,7 +37,12 @@ FirstFrameProbe::FirstFrameProbe(QQuickWindow *window, std::function<qint64()> e
 
 void FirstFrameProbe::settleAndReport()
 {
-    // A plain timer, not the app's clock: the bare window that is timed the
-    // same way links nothing of the app. The probe only runs for real.
+    if (m_wait) {
+        m_wait(m_settle, [self = QPointer(this)] {
+            if (self)
+                emit self->finished(self->m_firstFrameMs, self->m_peakRssKiB);
+        });
+        return;
+    }
     QTimer::singleShot(m_settle, this, [this] { emit finished(m_firstFrameMs, m_peakRssKiB); });
 }
