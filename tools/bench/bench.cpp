@@ -227,24 +227,34 @@ BENCHMARK(BM_BigAccountListToTheEnd)->Unit(benchmark::kMillisecond);
 
 // The calendar's selected day: the service sends all of that day's events at
 // once (a few hundred in a big account with daily chores; all 2,000 at worst).
+// Reading the answer runs on a pool thread once it is big (ReadCache); the
+// interface thread fills the model, shows the rows in view and later frees
+// the events. The counters give the two parts' mean milliseconds.
 void BM_CalendarDayEvents(benchmark::State &state)
 {
     Json all = Json::array();
     for (int i = 0; i < state.range(0); ++i)
         all.push_back(bigEvent(i + 1));
     const std::string text = all.dump();
+    double readingNs = 0, interfaceNs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const Json parsed = Json::parse(text);
         std::vector<Event> events;
         for (const Json &item : parsed)
             events.push_back(Event::fromJson(item));
+        const auto read = std::chrono::steady_clock::now();
         auto model = std::make_unique<CalendarEventModel>();
         model->setEvents(std::move(events));
         readRows(*model, 12);
-        state.PauseTiming();
-        model.reset(); // the day's old events go when the next day is chosen
-        state.ResumeTiming();
+        const auto shown = std::chrono::steady_clock::now();
+        model.reset(); // the day's events go when the next day is chosen, on the interface thread too
+        const auto gone = std::chrono::steady_clock::now();
+        readingNs += std::chrono::duration<double, std::nano>(read - start).count();
+        interfaceNs += std::chrono::duration<double, std::nano>((shown - read) + (gone - shown)).count();
     }
+    state.counters["ms_reading_pool_thread"] = readingNs / 1e6 / double(state.iterations());
+    state.counters["ms_model_interface_thread"] = interfaceNs / 1e6 / double(state.iterations());
 }
 BENCHMARK(BM_CalendarDayEvents)->Arg(100)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
 
