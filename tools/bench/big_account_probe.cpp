@@ -188,7 +188,8 @@ int main(int argc, char *argv[])
     if (!view)
         return 1;
     const bool reachedEnd = waitFor([&] {
-        const qreal end = view->property("contentHeight").toReal() + view->property("originY").toReal() - view->height();
+        const qreal end = view->property("originY").toReal() + view->property("contentHeight").toReal()
+                          + view->property("bottomMargin").toReal() - view->height();
         view->setProperty("contentY", std::min(view->property("contentY").toReal() + kStepPx, end));
         QTest::qWait(16);
         return !list->model()->hasMore() && view->property("atYEnd").toBool();
