@@ -12,6 +12,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -71,15 +72,23 @@ int main(int argc, char *argv[])
     installTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    // 2–3. The saved session decides the first route.
+    // 2–3. The saved session decides the first route. Its read starts now and
+    // is waited for only once the root view is compiled: a secret store's
+    // answer (a D-Bus round trip, or its activation) arrives meanwhile.
     AuthService &auth = AuthService::instance();
-    const QString initialRoute = awaitBlocking(Startup::prepare(auth, &Startup::restorePendingOrder));
+    QCoro::Task<QString> sessionRead = Startup::prepare(auth, &Startup::restorePendingOrder);
 
     // 4. The root application.
+    const QUrl mainUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml"));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/")); // the module lives at qrc:/Vantelo
+    {
+        // Compiles the root view and loads its imports; the engine keeps the result for the load below.
+        QQmlComponent compiled(&engine, mainUrl, QQmlComponent::PreferSynchronous);
+    }
+    const QString initialRoute = awaitBlocking(std::move(sessionRead));
     engine.setInitialProperties({{QStringLiteral("initialRoute"), initialRoute}});
-    engine.load(QUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml")));
+    engine.load(mainUrl);
     if (engine.rootObjects().isEmpty())
         return 1;
 
@@ -89,8 +98,9 @@ int main(int argc, char *argv[])
             return 1;
         // The figure is the first frame; the exit waits 200 ms more for late warnings.
         auto *probe = new FirstFrameProbe(window, [] { return g_sinceStart.elapsed(); }, std::chrono::milliseconds(200), &app);
-        QObject::connect(probe, &FirstFrameProbe::finished, &app, [](qint64 firstFrameMs) {
-            std::printf("first frame after %lld ms\n", static_cast<long long>(firstFrameMs));
+        QObject::connect(probe, &FirstFrameProbe::finished, &app, [](qint64 firstFrameMs, qint64 peakRssKiB) {
+            std::printf("first frame after %lld ms\npeak RSS %lld KiB\n", static_cast<long long>(firstFrameMs),
+                        static_cast<long long>(peakRssKiB));
             std::fflush(stdout);
             QCoreApplication::exit(g_qmlProblems == 0 ? 0 : 2);
         });

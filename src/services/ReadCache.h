@@ -5,10 +5,13 @@
 #include "HttpClient.h"
 #include "Logging.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -100,13 +103,49 @@ public:
     // Completes once everything asked so far is written.
     QCoro::Task<> flush();
 
+    // Answers at least this long are parsed on a pool thread (a calendar day
+    // of a big account, a long reminder history): reading one takes longer
+    // than a frame. Shorter ones are parsed at once.
+    static constexpr qsizetype kParseElsewhereFrom = 64 * 1024;
+
 private:
+    template<typename T>
+    static QCoro::Task<T> parseAnswer(std::function<T(const HttpResponse &)> parse, HttpResponse response);
+
     CacheStore *storeFor(qint64 user);
     void removeFilesBut(const QStringList &kept) const;
 
     QString m_dataDir;
     std::unique_ptr<CacheStore> m_store;
 };
+
+template<typename T>
+QCoro::Task<T> ReadCache::parseAnswer(std::function<T(const HttpResponse &)> parse, HttpResponse response)
+{
+    if (response.body.size() < kParseElsewhereFrom)
+        co_return parse(response);
+    struct Outcome
+    {
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, outcome, parse, response] {
+        try {
+            outcome->value.emplace(parse(response));
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        promise->finish();
+    });
+    co_await done;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    co_return std::move(*outcome->value);
+}
 
 template<typename T>
 QCoro::Task<Fetched<T>> ReadCache::read(QString key, std::function<QCoro::Task<HttpResponse>()> send,
@@ -123,7 +162,7 @@ QCoro::Task<Fetched<T>> ReadCache::read(QString key, std::function<QCoro::Task<H
         failure = toError(std::current_exception());
     }
     if (response) {
-        T value = parse(*response);
+        T value = co_await parseAnswer(parse, *response);
         if (self && !key.isEmpty() && response->statusCode / 100 == 2)
             keep(user, key, response->body);
         co_return Fetched<T>{std::move(value), std::nullopt};
@@ -142,7 +181,7 @@ QCoro::Task<Fetched<T>> ReadCache::read(QString key, std::function<QCoro::Task<H
     kept.body = stored->body;
     std::optional<T> value;
     try {
-        value.emplace(parse(kept));
+        value.emplace(co_await parseAnswer(parse, kept));
     } catch (...) {
         // Kept by an older version, say: of no use now, and never again.
         qCDebug(lcStore).noquote() << QStringLiteral("保存的数据无法读取，已丢弃: %1: ").arg(key)

@@ -1,5 +1,6 @@
 // What the views of the sign-in and list screens do on screen: focus, tabs,
 // the drawn size and case of buttons, and the self-test's first-frame figure.
+#include "Clock.h"
 #include "FirstFrameProbe.h"
 #include "HomeScreenState.h"
 #include "ListScreenState.h"
@@ -228,7 +229,14 @@ private slots:
             if (swappedAt < 0)
                 swappedAt = elapsedMs();
         }, Qt::DirectConnection);
-        FirstFrameProbe probe(&window, elapsedMs, std::chrono::milliseconds(200));
+        // The settle wait through the manual clock, so that it passes at once.
+        auto clockWait = [](std::chrono::milliseconds duration, std::function<void()> then) {
+            [](std::chrono::milliseconds d, std::function<void()> f) -> QCoro::Task<> {
+                co_await Clock::instance().delay(d);
+                f();
+            }(duration, std::move(then));
+        };
+        FirstFrameProbe probe(&window, elapsedMs, std::chrono::milliseconds(200), nullptr, clockWait);
         QSignalSpy finished(&probe, &FirstFrameProbe::finished);
         env.clock.clearDelays();
         window.show();

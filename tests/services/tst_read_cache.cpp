@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -119,6 +120,59 @@ private slots:
         s.env.cache.keep(kAnn, CacheKey::article(2), QStringLiteral(R"({"t":"short"})"));
         QVERIFY(!s.find(CacheKey::article(1)));
         QVERIFY(s.find(CacheKey::article(2)));
+    }
+
+    // A big answer (a calendar day of a big account) is parsed away from the
+    // interface thread, fresh or kept; what it gives and how it fails stay
+    // the same as for a short one.
+    void bigAnswersAreParsedElsewhere_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("malformed");
+        QTest::addColumn<bool>("elsewhere");
+        const int big = int(ReadCache::kParseElsewhereFrom);
+        QTest::newRow("short, fresh") << 100 << true << false << false;
+        QTest::newRow("just short of big, fresh") << big - 1 << true << false << false;
+        QTest::newRow("big, fresh") << big << true << false << true;
+        QTest::newRow("big, kept, no network") << big << false << false << true;
+        QTest::newRow("big, malformed") << big << true << true << true;
+    }
+    void bigAnswersAreParsedElsewhere()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, online);
+        QFETCH(bool, malformed);
+        QFETCH(bool, elsewhere);
+        Session s;
+        const QString key = CacheKey::calendarDay(2027, 3, 1, true);
+        // A body of exactly `length` characters: {"t":"xx…"}.
+        const QString body = QStringLiteral(R"({"t":"%1"})").arg(QString(length - 8, QLatin1Char('x')));
+        QCOMPARE(body.size(), length);
+        if (!online)
+            s.env.cache.keep(kAnn, key, body);
+        auto send = [&]() -> QCoro::Task<HttpResponse> {
+            if (!online)
+                throw Error(Error::Kind::Transport, QStringLiteral("Connection refused"));
+            co_return HttpResponse{200, {}, body};
+        };
+        QThread *parsedOn = nullptr;
+        auto parse = [&](const HttpResponse &response) -> qsizetype {
+            parsedOn = QThread::currentThread();
+            if (malformed)
+                throw Error(Error::Kind::Other, QStringLiteral("not an answer"));
+            return response.body.size();
+        };
+        auto reading = s.env.cache.read<qsizetype>(key, send, parse);
+        if (malformed) {
+            QCOMPARE(failureOf(std::move(reading)), QStringLiteral("not an answer"));
+        } else {
+            const Fetched<qsizetype> fetched = awaitBlocking(std::move(reading));
+            QCOMPARE(fetched.value, qsizetype(length));
+            QCOMPARE(fetched.storedAt.has_value(), !online);
+        }
+        QVERIFY(parsedOn);
+        QCOMPARE(parsedOn != QThread::currentThread(), elsewhere);
     }
 
     // The time kept is the time the answer arrived, by the app's clock.

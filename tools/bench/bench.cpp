@@ -1,13 +1,19 @@
 // Benchmarks of the hot paths: lunar conversion both ways, parsing a page of events,
-// and appending pages to the event list model.
+// appending pages to the event list model, and a big account's list, calendar
+// day and reminder history as they reach the interface thread.
 //   build/tools/bench/vantelo_bench
+#include "CalendarEventModel.h"
 #include "EventListModel.h"
 #include "Event.h"
 #include "LunarCalendar.h"
+#include "Records.h"
+#include "ReminderRecordModel.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -138,6 +144,139 @@ void BM_AppendPagesUpTo1000(benchmark::State &state)
     state.counters["ns_per_page_last_10"] = last / (10.0 * double(state.iterations()));
 }
 BENCHMARK(BM_AppendPagesUpTo1000)->Unit(benchmark::kMicrosecond);
+
+// An event of the biggest account the local service takes: 20 reminder rules.
+Json bigEvent(int id)
+{
+    Json e = fullEvent(id);
+    Json rules = Json::array();
+    for (int r = 0; r < 20; ++r) {
+        char at[6];
+        std::snprintf(at, sizeof at, "%02d:%02d", 7 + r % 14, (r * 7) % 60);
+        rules.push_back(Json{{"id", id * 20 + r}, {"eventId", id}, {"reminderDays", r}, {"reminderTime", at}, {"reminderOrder", r + 1},
+                             {"sendSms", r % 4 == 0 ? 1 : 0}, {"sendEmail", r % 4 == 1 ? 1 : 0}, {"sendVoice", r % 4 == 2 ? 1 : 0},
+                             {"sendWechat", r % 4 == 3 ? 1 : 0}});
+    }
+    e["reminderConfigs"] = rules;
+    return e;
+}
+
+Json reminderRecord(int id)
+{
+    return Json{{"id", id}, {"eventId", 7}, {"eventTitle", "妈妈的生日"}, {"reminderDate", "2026-09-24T09:00:00"},
+                {"reminderType", "SMS"}, {"reminderTypeText", "短信"}, {"status", "SENT"}, {"reminderConfigId", 3},
+                {"reminderDays", 1}, {"reminderTime", "09:00"}, {"reminderOrder", 1 + id % 20},
+                {"smsResult", "OK"}, {"resultSummary", "短信已送达 138****8000"},
+                {"createdAt", "2026-09-24T09:00:01"}, {"updatedAt", "2026-09-24T09:00:02"}};
+}
+
+// Reads every role of the first rows, as the delegates in view do.
+void readRows(const QAbstractItemModel &model, int rows)
+{
+    const auto roles = model.roleNames().keys();
+    for (int row = 0; row < std::min(rows, model.rowCount()); ++row) {
+        for (int role : roles)
+            benchmark::DoNotOptimize(model.data(model.index(row, 0), role));
+    }
+}
+
+// A 2,000-event account's list scrolled to its end: each page of ten as it
+// arrives, its text parsed and read and its rows appended. Each page runs on
+// the interface thread between two frames, so the worst page is the figure.
+void BM_BigAccountListToTheEnd(benchmark::State &state)
+{
+    std::vector<std::string> texts;
+    for (int p = 0; p < 200; ++p) {
+        Json content = Json::array();
+        for (int i = 0; i < 10; ++i)
+            content.push_back(bigEvent(p * 10 + i + 1));
+        texts.push_back(Json{{"content", content}, {"hasNext", p < 199}, {"totalElements", 2000}}.dump());
+    }
+    double worst = 0, total = 0;
+    for (auto _ : state) {
+        auto model = std::make_unique<EventListModel>();
+        model->setFetch([&](int page) {
+            const Json parsed = Json::parse(texts[size_t(page)]);
+            std::vector<Event> events;
+            for (const Json &item : parsed["content"])
+                events.push_back(Event::fromJson(item));
+            return readyPage(std::move(events));
+        });
+        // Each page as it arrives: the first by the screen's load, the rest by scrolling.
+        for (int p = 0; p < 200; ++p) {
+            const auto start = std::chrono::steady_clock::now();
+            if (p == 0)
+                model->reload();
+            else
+                model->loadMore();
+            readRows(*model, 12); // the rows in view
+            const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+            worst = std::max(worst, ns);
+            total += ns;
+        }
+        if (model->count() != 2000)
+            state.SkipWithError("pages were not appended");
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+    state.counters["us_worst_page"] = worst / 1000.0;
+    state.counters["us_mean_page"] = total / 1000.0 / (200.0 * double(state.iterations()));
+}
+BENCHMARK(BM_BigAccountListToTheEnd)->Unit(benchmark::kMillisecond);
+
+// The calendar's selected day: the service sends all of that day's events at
+// once (a few hundred in a big account with daily chores; all 2,000 at worst).
+// Reading the answer runs on a pool thread once it is big (ReadCache); the
+// interface thread fills the model, shows the rows in view and later frees
+// the events. The counters give the two parts' mean milliseconds.
+void BM_CalendarDayEvents(benchmark::State &state)
+{
+    Json all = Json::array();
+    for (int i = 0; i < state.range(0); ++i)
+        all.push_back(bigEvent(i + 1));
+    const std::string text = all.dump();
+    double readingNs = 0, interfaceNs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const Json parsed = Json::parse(text);
+        std::vector<Event> events;
+        for (const Json &item : parsed)
+            events.push_back(Event::fromJson(item));
+        const auto read = std::chrono::steady_clock::now();
+        auto model = std::make_unique<CalendarEventModel>();
+        model->setEvents(std::move(events));
+        readRows(*model, 12);
+        const auto shown = std::chrono::steady_clock::now();
+        model.reset(); // the day's events go when the next day is chosen, on the interface thread too
+        const auto gone = std::chrono::steady_clock::now();
+        readingNs += std::chrono::duration<double, std::nano>(read - start).count();
+        interfaceNs += std::chrono::duration<double, std::nano>((shown - read) + (gone - shown)).count();
+    }
+    state.counters["ms_reading_pool_thread"] = readingNs / 1e6 / double(state.iterations());
+    state.counters["ms_model_interface_thread"] = interfaceNs / 1e6 / double(state.iterations());
+}
+BENCHMARK(BM_CalendarDayEvents)->Arg(100)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// An event's reminder history, sent whole: a daily reminder of twenty rules
+// leaves hundreds of entries within weeks.
+void BM_DetailReminderRecords(benchmark::State &state)
+{
+    Json all = Json::array();
+    for (int i = 0; i < state.range(0); ++i)
+        all.push_back(reminderRecord(i + 1));
+    const std::string text = all.dump();
+    for (auto _ : state) {
+        const Json parsed = Json::parse(text);
+        std::vector<ReminderRecord> records;
+        for (const Json &item : parsed)
+            records.push_back(ReminderRecord::fromJson(item));
+        ReminderRecordModel model;
+        model.setRecords(std::move(records));
+        readRows(model, 12);
+    }
+}
+BENCHMARK(BM_DetailReminderRecords)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)

@@ -1,7 +1,13 @@
 // Draws src/assets/logo.png: a calendar page on the app's violet gradient.
 //   vantelo_logo path/to/logo.png
+// Drawn at 512 px and kept at 200 px, twice the largest size it is shown at:
+// decoding a 512 px PNG cost the sign-in screen's first frame several
+// milliseconds. The 200 px copy is read back as the image item read the
+// 512 px one at its source size, so the sign-in screen shows the same pixels.
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,5 +51,13 @@ int main(int argc, char *argv[])
     heart.cubicTo(c.x() + 44, c.y() - 74, c.x() + 90, c.y() - 10, c.x(), c.y() + 48);
     p.fillPath(heart, QColor(0x76, 0x4B, 0xA2));
     p.end();
-    return image.save(out) ? 0 : 1;
+
+    QBuffer drawn;
+    drawn.open(QIODevice::WriteOnly);
+    image.save(&drawn, "PNG");
+    drawn.close();
+    drawn.open(QIODevice::ReadOnly);
+    QImageReader reader(&drawn, "PNG");
+    reader.setScaledSize(QSize(200, 200));
+    return reader.read().save(out) ? 0 : 1;
 }

@@ -25,5 +25,10 @@ Item {
         }
     }
 
-    SimulatedCashierSheet {}
+    // Made at the first ask and kept, so that it still closes with its
+    // transition; a start does not pay for a sheet it may never show.
+    Loader {
+        active: SimulatedCashier.active || item !== null
+        sourceComponent: SimulatedCashierSheet {}
+    }
 }
