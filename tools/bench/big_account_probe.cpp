@@ -9,6 +9,7 @@
 // --seed N first adds N events of 20 reminder rules each to the account
 // (birthdays, anniversaries, monthly, weekly and daily chores, one-off dates).
 #include "Await.h"
+#include "BigAccountEvent.h"
 #include "AppConfig.h"
 #include "ApiService.h"
 #include "AuthService.h"
@@ -41,41 +42,12 @@
 Q_IMPORT_QML_PLUGIN(VanteloPlugin)
 
 namespace {
-// An event as the local service's big-account benchmark makes them.
-Json eventBody(int i)
-{
-    Json e{{"title", "事件 " + std::to_string(i)}, {"category", 1 + i % 6}, {"description", "大账户的第 " + std::to_string(i) + " 个事件"},
-           {"solarYear", nullptr}, {"solarMonth", nullptr}, {"solarDay", nullptr}, {"lunarYear", nullptr}, {"lunarMonth", nullptr},
-           {"lunarDay", nullptr}, {"repeatType", "YEARLY"}, {"repeatInterval", 0}, {"status", "ACTIVE"}};
-    const int kind = i % 10;
-    if (kind == 4 || kind == 5) {
-        e["lunarYear"] = 1950 + i % 70;
-        e["lunarMonth"] = 1 + i % 12;
-        e["lunarDay"] = 1 + i % 30;
-    } else {
-        e["solarYear"] = kind < 4 ? 1950 + i % 70 : 2026 + i % 2;
-        e["solarMonth"] = 1 + i % 12;
-        e["solarDay"] = 1 + i % 28;
-    }
-    const char *repeat[] = {"YEARLY", "YEARLY", "YEARLY", "YEARLY", "YEARLY", "YEARLY", "MONTHLY", "WEEKLY", "DAILY", "NONE"};
-    e["repeatType"] = repeat[kind];
-    Json rules = Json::array();
-    for (int r = 0; r < 20; ++r) {
-        char at[6];
-        std::snprintf(at, sizeof at, "%02d:%02d", 7 + r % 14, (r * 7) % 60);
-        rules.push_back(Json{{"reminderDays", r}, {"reminderTime", at}, {"reminderOrder", r + 1}, {"sendSms", r % 4 == 0 ? 1 : 0},
-                             {"sendEmail", r % 4 == 1 ? 1 : 0}, {"sendVoice", r % 4 == 2 ? 1 : 0}, {"sendWechat", r % 4 == 3 ? 1 : 0}});
-    }
-    e["reminderConfigs"] = rules;
-    return e;
-}
-
 bool seed(int count)
 {
     for (int i = 0; i < count; ++i) {
         const HttpHeaders headers = awaitBlocking(ApiService::getHeaders());
         const HttpResponse r = awaitBlocking(HttpClient::shared().post(AppConfig::apiBaseUrl() + QStringLiteral("/api/event/create"),
-                                                                        headers, QString::fromStdString(eventBody(i).dump())));
+                                                                        headers, QString::fromStdString(bigAccountEvent(i).dump())));
         if (r.statusCode != 200) {
             std::fprintf(stderr, "seed: event %d: %d %s\n", i, r.statusCode, qPrintable(r.body.left(200)));
             return false;
