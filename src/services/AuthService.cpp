@@ -655,7 +655,7 @@ QCoro::Task<> AuthService::resetPassword(QString phoneNumber, QString verificati
 
 // ---------------------------------------------------------------- current user
 
-User AuthService::readUserAnswer(const HttpResponse &response, bool fromMe) const
+User AuthService::readUserAnswer(const HttpResponse &response, bool fromMe, const std::optional<QString> &accessToken)
 {
     using namespace jsonread;
     const Json data = parseJson(response.body);
@@ -663,8 +663,8 @@ User AuthService::readUserAnswer(const HttpResponse &response, bool fromMe) cons
     User u;
     const auto id = optInt(data, "id");
     u.id = id ? *id : intOr(data, "userId", 0);
-    if (u.id == 0 && m_token) {
-        u.id = JwtUtils::getUserIdFromToken(m_token->accessToken).value_or(0);
+    if (u.id == 0 && accessToken) {
+        u.id = JwtUtils::getUserIdFromToken(*accessToken).value_or(0);
         qCDebug(lcAuth).noquote() << QStringLiteral("从JWT token获取到的用户ID: %1").arg(u.id);
     }
     if (fromMe) {
@@ -692,7 +692,8 @@ QCoro::Task<Fetched<User>> AuthService::getCurrentUserInfo()
             // Without a network the user kept from the last answer stands in.
             const Fetched<std::optional<User>> me = co_await ReadCache::instance().read<std::optional<User>>(
                 CacheKey::currentUser(), [this, authorization = *authorization] { return getMe(authorization); },
-                [this](const HttpResponse &response) -> std::optional<User> {
+                // No `this`: a big answer is read on a pool thread.
+                [accessToken = accessTokenNow()](const HttpResponse &response) -> std::optional<User> {
                     qCDebug(lcAuth).noquote() << QStringLiteral("GET /api/auth/me 接口响应状态码: %1").arg(response.statusCode);
                     qCDebug(lcAuth).noquote() << "GET /api/auth/me 接口响应内容: " + maskSecrets(response.body);
                     if (response.statusCode != 200) {
@@ -700,7 +701,7 @@ QCoro::Task<Fetched<User>> AuthService::getCurrentUserInfo()
                         qCDebug(lcAuth).noquote() << "响应内容: " + maskSecrets(response.body);
                         return std::nullopt;
                     }
-                    const User user = readUserAnswer(response, true);
+                    const User user = readUserAnswer(response, true, accessToken);
                     qCDebug(lcAuth).noquote() << "获取用户信息成功: " + maskSecrets(response.body);
                     qCDebug(lcAuth).noquote() << QStringLiteral("用户ID: %1").arg(user.id);
                     return user;
@@ -790,7 +791,7 @@ QCoro::Task<User> AuthService::getUserByUsername(QString name)
             throw;
         }
         if (response.statusCode == 200) {
-            const User user = readUserAnswer(response, false);
+            const User user = readUserAnswer(response, false, accessTokenNow());
             qCDebug(lcAuth).noquote() << "根据用户名查询用户信息成功: " + maskSecrets(response.body);
             co_return user;
         }

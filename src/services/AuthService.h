@@ -123,7 +123,9 @@ private:
     QCoro::Task<HttpResponse> getMe(QString authorization);
     QCoro::Task<User> buildUserFromToken();
     QCoro::Task<User> getUserByUsername(QString name);
-    User readUserAnswer(const HttpResponse &response, bool fromMe) const;
+    // The user of an answer; without an id in it, the id in the access token.
+    static User readUserAnswer(const HttpResponse &response, bool fromMe, const std::optional<QString> &accessToken);
+    std::optional<QString> accessTokenNow() const { return m_token ? std::optional(m_token->accessToken) : std::nullopt; }
 
     HttpClient &m_http;
     KeyValueStore &m_store;
