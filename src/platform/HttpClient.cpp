@@ -210,9 +210,20 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 
     HttpResponse response;
     response.statusCode = status.toInt();
+    const QByteArray bytes = reply->readAll();
+    // Under load Qt can finish a reply whose connection closed mid-body without
+    // an error; a cut answer is a broken connection, not an answer.
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool bodyExpected = verb != "HEAD" && response.statusCode >= 200 && response.statusCode != 204
+        && response.statusCode != 304;
+    if (bodyExpected && declared.isValid() && !reply->hasRawHeader("Content-Encoding")
+        && bytes.size() < declared.toLongLong()) {
+        qCDebug(lcHttp) << "answer cut after" << bytes.size() << "of" << declared.toLongLong() << "bytes";
+        throw Error(Error::Kind::Transport, QStringLiteral("Connection closed mid-answer"), request.url);
+    }
     for (const auto &[name, value] : reply->rawHeaderPairs())
         response.headers.set(QString::fromLatin1(name), QString::fromLatin1(value));
-    response.body = decodeBody(reply->readAll(), response.headers.value(QStringLiteral("Content-Type")));
+    response.body = decodeBody(bytes, response.headers.value(QStringLiteral("Content-Type")));
     co_return response;
 }
 

@@ -119,7 +119,7 @@ private slots:
             server.on(QStringLiteral("GET"), QStringLiteral("/x"), [reply](const RecordedRequest &) { return reply; });
         }
         const Error e = sendExpectingFailure({QStringLiteral("GET"), url, {}, std::nullopt, std::nullopt});
-        QCOMPARE(e.kind(), Error::Kind::Transport);
+        QVERIFY2(e.kind() == Error::Kind::Transport, qPrintable(e.message()));
         QCOMPARE(e.url(), url);
         QVERIFY(!e.message().isEmpty());
         QVERIFY(e.isConnectionFailure());
