@@ -91,6 +91,12 @@ int main(int argc, char *argv[])
     engine.load(mainUrl);
     if (engine.rootObjects().isEmpty())
         return 1;
+    // A token kept in the private file moves into the secret store once the
+    // first frame is up: reaching the store loads its libraries.
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app, [&auth] { auth.moveTokenToSecretStore(); }, Qt::SingleShotConnection);
+    }
 
     if (g_selfTest) {
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

@@ -118,7 +118,7 @@ QCoro::Task<> AuthService::initialize()
 // ---- where the token lives: the platform's secret store, or the private
 // file when no secret store can be reached. A token found in the file (a
 // session saved by an older version, or while the store was unreachable) is
-// the newest one: it moves into the store as soon as the store answers.
+// the newest one: moveTokenToSecretStore() moves it once the store answers.
 
 void AuthService::warnNoSecretStore(const Error &reason)
 {
@@ -129,22 +129,59 @@ void AuthService::warnNoSecretStore(const Error &reason)
                                         .arg(reason.textForm(), m_store.filePath());
 }
 
+// Awaiting it waits for the secret store's turn; the turn is passed on by the
+// guard below when the call is done.
+class AuthService::SecretTurn
+{
+public:
+    explicit SecretTurn(AuthService *auth) : m_auth(auth) {}
+    bool await_ready()
+    {
+        if (m_auth->m_secretBusy)
+            return false;
+        m_auth->m_secretBusy = true;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> waiter) { m_auth->m_secretWaiters.push_back(waiter); }
+    void await_resume() {}
+
+private:
+    AuthService *m_auth;
+};
+
+AuthService::SecretTurn AuthService::secretTurn()
+{
+    return SecretTurn(this);
+}
+
+void AuthService::passSecretTurn()
+{
+    if (m_secretWaiters.empty()) {
+        m_secretBusy = false;
+        return;
+    }
+    // The turn stays taken and goes to the next waiter, resumed from the event
+    // loop rather than inside the call that just finished.
+    const std::coroutine_handle<> next = m_secretWaiters.front();
+    m_secretWaiters.pop_front();
+    QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+namespace {
+struct TurnGuard
+{
+    std::function<void()> pass;
+    ~TurnGuard() { pass(); }
+};
+} // namespace
+
 QCoro::Task<std::optional<QString>> AuthService::readStoredToken()
 {
-    if (const auto inFile = m_store.read(kTokenKey)) {
-        bool moved = false;
-        try {
-            co_await m_secrets.write(kTokenKey, *inFile);
-            moved = true;
-        } catch (...) {
-            warnNoSecretStore(toError(std::current_exception()));
-        }
-        if (moved) {
-            m_store.remove(kTokenKey);
-            qCDebug(lcStore).noquote() << "会话令牌已移入系统安全存储";
-        }
+    // A token in the file is the newest one (see moveTokenToSecretStore).
+    if (const auto inFile = m_store.read(kTokenKey))
         co_return inFile;
-    }
+    co_await secretTurn();
+    TurnGuard guard{[this] { passSecretTurn(); }};
     try {
         co_return co_await m_secrets.read(kTokenKey);
     } catch (...) {
@@ -153,8 +190,31 @@ QCoro::Task<std::optional<QString>> AuthService::readStoredToken()
     co_return std::nullopt;
 }
 
+QCoro::Task<> AuthService::moveTokenToSecretStore()
+{
+    co_await secretTurn();
+    TurnGuard guard{[this] { passSecretTurn(); }};
+    // Read once the turn is ours: a logout or a new sign-in before it has
+    // already changed the file.
+    const auto inFile = m_store.read(kTokenKey);
+    if (!inFile)
+        co_return;
+    try {
+        co_await m_secrets.write(kTokenKey, *inFile);
+    } catch (...) {
+        warnNoSecretStore(toError(std::current_exception()));
+        co_return;
+    }
+    if (m_store.read(kTokenKey) == inFile) {
+        m_store.remove(kTokenKey);
+        qCDebug(lcStore).noquote() << "会话令牌已移入系统安全存储";
+    }
+}
+
 QCoro::Task<> AuthService::writeStoredToken(QString text)
 {
+    co_await secretTurn();
+    TurnGuard guard{[this] { passSecretTurn(); }};
     try {
         co_await m_secrets.write(kTokenKey, text);
     } catch (...) {
@@ -169,6 +229,8 @@ QCoro::Task<> AuthService::writeStoredToken(QString text)
 QCoro::Task<> AuthService::removeStoredToken()
 {
     m_store.remove(kTokenKey);
+    co_await secretTurn();
+    TurnGuard guard{[this] { passSecretTurn(); }};
     try {
         co_await m_secrets.remove(kTokenKey);
     } catch (...) {

@@ -11,6 +11,8 @@
 #include <QQmlEngine>
 
 #include <chrono>
+#include <coroutine>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -78,6 +80,10 @@ public:
 
     // Session store
     QCoro::Task<> initialize();
+    // Moves a token kept in the private file into the secret store. Not part
+    // of initialize(): reaching the store loads its libraries and may start a
+    // D-Bus service, so the app does it once its first screen is up. Never raises.
+    QCoro::Task<> moveTokenToSecretStore();
     QCoro::Task<> logout();
     void updateCurrentUser(const std::optional<QString> &email, const QString &username);
     int addListener(std::function<void()> listener);
@@ -112,6 +118,11 @@ private:
     QCoro::Task<> writeStoredToken(QString text);
     QCoro::Task<> removeStoredToken();
     void warnNoSecretStore(const Error &reason);
+    // Secret store calls run one at a time, in the order asked: a write still
+    // under way must never land after a later removal (a logout).
+    class SecretTurn;
+    SecretTurn secretTurn();
+    void passSecretTurn();
     void notifyListeners();
     bool isTokenExpiringSoon() const;
     // Waits while another refresh runs (100 ms polls, at most 50); false when it still runs.
@@ -131,6 +142,8 @@ private:
     KeyValueStore &m_store;
     SecretStore &m_secrets;
     bool m_warnedNoSecretStore = false;
+    bool m_secretBusy = false;
+    std::deque<std::coroutine_handle<>> m_secretWaiters;
     Navigator *m_navigator;
     QString m_baseUrl;
     std::chrono::milliseconds m_timeout;

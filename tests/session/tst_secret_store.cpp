@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "TestSupport.h"
 
+#include <QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -41,6 +42,23 @@ void writeOlderSession(TestEnv &env, const QString &accessToken)
                                   {"expiresIn", 86400}, {"createdAt", ss(env.clock.now().toIso8601())}}));
 }
 } // namespace
+
+// Writes wait until open() is emitted.
+class GatedSecretStore : public QObject, public MemorySecretStore
+{
+    Q_OBJECT
+public:
+    bool waiting = false;
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        waiting = true;
+        co_await qCoro(this, &GatedSecretStore::open);
+        waiting = false;
+        co_await MemorySecretStore::write(key, value);
+    }
+signals:
+    void open();
+};
 
 class SecretStoreTest : public QObject
 {
@@ -96,9 +114,10 @@ private slots:
         env.useSecretStore(&keychain);
         writeOlderSession(env, QStringLiteral("older-token"));
         awaitBlocking(env.auth->initialize());
-
         QVERIFY(env.auth->isSignedIn());
         QCOMPARE(env.auth->token()->accessToken, QStringLiteral("older-token"));
+
+        awaitBlocking(env.auth->moveTokenToSecretStore()); // once the first screen is up
         QVERIFY(!fileText(env.store).contains("older-token"));
         QVERIFY(env.store.read(QStringLiteral("user")));
         QVERIFY(awaitBlocking(keychain.read(QStringLiteral("token")))->contains(QStringLiteral("older-token")));
@@ -116,6 +135,7 @@ private slots:
         LogCapture log;
         writeOlderSession(env, QStringLiteral("older-token"));
         awaitBlocking(env.auth->initialize());
+        awaitBlocking(env.auth->moveTokenToSecretStore());
         QVERIFY(env.auth->isSignedIn()); // never silently lost
         QVERIFY(fileText(env.store).contains("older-token"));
 
@@ -150,8 +170,67 @@ private slots:
         writeOlderSession(env, QStringLiteral("newer-token"));
         awaitBlocking(env.auth->initialize());
         QCOMPARE(env.auth->token()->accessToken, QStringLiteral("newer-token"));
+        QVERIFY(env.store.read(QStringLiteral("token"))); // the start itself does not reach the store
+        awaitBlocking(env.auth->moveTokenToSecretStore());
         QVERIFY(env.secrets.entries[QStringLiteral("token")].contains(QStringLiteral("newer-token")));
         QVERIFY(!env.store.read(QStringLiteral("token")));
+    }
+
+    // The move runs after the start; whatever the user did first wins.
+    void moveAfterTheUserActed_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expectedInStore"); // empty: nothing
+        QTest::newRow("logout") << "logout" << "";
+        QTest::newRow("new sign-in") << "signin" << "fresh-token";
+    }
+    void moveAfterTheUserActed()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, expectedInStore);
+        TestEnv env;
+        writeOlderSession(env, QStringLiteral("older-token"));
+        awaitBlocking(env.auth->initialize());
+        if (action == QLatin1String("logout")) {
+            awaitBlocking(env.auth->logout());
+        } else {
+            const QString fresh = makeToken(Json{{"userId", 3}, {"k", "fresh-token"}});
+            env.server.enqueue(QStringLiteral("POST"), kLogin, ScriptedReply::json(200, Json{{"token", ss(fresh)}}));
+            env.server.enqueue(QStringLiteral("GET"), kMe, ScriptedReply::json(200, Json{{"id", 3}, {"username", "ann"}}));
+            awaitBlocking(env.auth->login(QStringLiteral("13800138000"), QStringLiteral("password1")));
+        }
+        awaitBlocking(env.auth->moveTokenToSecretStore());
+
+        QVERIFY(!env.store.read(QStringLiteral("token")));
+        const auto it = env.secrets.entries.find(QStringLiteral("token"));
+        if (expectedInStore.isEmpty()) {
+            QVERIFY(it == env.secrets.entries.end());
+        } else {
+            QVERIFY(it != env.secrets.entries.end());
+            QVERIFY(!it->second.contains(QStringLiteral("older-token")));
+        }
+    }
+
+    void logoutDuringTheMoveIsNotUndone()
+    {
+        // A store whose writes wait for the test: the move is under way when
+        // the user logs out; its write must not land after the removal.
+        TestEnv env;
+        GatedSecretStore gated;
+        env.useSecretStore(&gated);
+        writeOlderSession(env, QStringLiteral("older-token"));
+        awaitBlocking(env.auth->initialize());
+
+        auto move = env.auth->moveTokenToSecretStore();
+        auto logout = env.auth->logout();
+        QTRY_VERIFY(gated.waiting);
+        QVERIFY(!env.store.read(QStringLiteral("token")));
+        emit gated.open();
+        awaitBlocking(std::move(move));
+        awaitBlocking(std::move(logout));
+
+        QVERIFY(!env.auth->isSignedIn());
+        QCOMPARE(gated.entries.count(QStringLiteral("token")), size_t(0));
     }
 };
 
