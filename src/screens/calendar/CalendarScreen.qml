@@ -15,10 +15,16 @@ Page {
     CalendarScreenState {
         id: screenState
         onYearSheetRequested: yearIndex => {
-            yearSheet.pendingIndex = yearIndex
-            yearSheet.open()
+            if (!page.yearSheet)
+                page.yearSheet = yearSheetComponent.createObject(page)
+            page.yearSheet.pendingIndex = yearIndex
+            page.yearSheet.open()
         }
-        onMonthSheetRequested: monthSheet.open()
+        onMonthSheetRequested: {
+            if (!page.monthSheet)
+                page.monthSheet = monthSheetComponent.createObject(page)
+            page.monthSheet.open()
+        }
         onMonthStepped: delta => slideIn.play(delta)
     }
 
@@ -458,199 +464,210 @@ Page {
         }
     }
 
+    // The sheets are made at their first opening: most visits never open them,
+    // and the wheel and the grid would lengthen every opening of the tab.
+    property var yearSheet: null
+    property var monthSheet: null
+
     // Year sheet: a wheel of the years 1900 to 2100.
-    CalendarSheet {
-        id: yearSheet
-        objectName: "yearSheet"
-        property int pendingIndex: 0
-        height: 380
+    Component {
+        id: yearSheetComponent
+        CalendarSheet {
+            id: yearSheet
+            objectName: "yearSheet"
+            property int pendingIndex: 0
+            height: 380
 
-        // The wheel can only be positioned once it has its size.
-        onAboutToShow: yearWheel.currentIndex = yearSheet.pendingIndex
-        onOpened: {
-            yearWheel.positionViewAtIndex(yearSheet.pendingIndex, Tumbler.Center)
-            yearWheel.forceActiveFocus() // Up and Down turn it, Enter confirms
-        }
+            // The wheel can only be positioned once it has its size.
+            onAboutToShow: yearWheel.currentIndex = yearSheet.pendingIndex
+            onOpened: {
+                yearWheel.positionViewAtIndex(yearSheet.pendingIndex, Tumbler.Center)
+                yearWheel.forceActiveFocus() // Up and Down turn it, Enter confirms
+            }
 
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 0
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
 
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 56
-                Layout.leftMargin: 8
-                Layout.rightMargin: 8
-                AbstractButton {
-                    id: yearCancel
-                    Accessible.onPressAction: yearCancel.clicked()
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "取消选择年份"
-                    padding: 12
-                    contentItem: Text { text: "取消"; font.pixelSize: Theme.sp(16); color: "#999999" }
-                    onClicked: yearSheet.close()
-                }
-                ReadableText {
-                    heading: true
+                RowLayout {
                     Layout.fillWidth: true
-                    text: "选择年份"
-                    font.pixelSize: Theme.sp(17)
-                    font.weight: Font.DemiBold
-                    color: "#1A1A2E"
-                    horizontalAlignment: Text.AlignHCenter
-                }
-                AbstractButton {
-                    id: yearConfirm
-                    Accessible.onPressAction: yearConfirm.clicked()
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "确定选择的年份"
-                    padding: 12
-                    contentItem: Text { text: "确定"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#2575FC" }
-                    onClicked: {
-                        yearSheet.close()
-                        screenState.applyYearEntry(yearSheet.pendingIndex)
+                    Layout.preferredHeight: 56
+                    Layout.leftMargin: 8
+                    Layout.rightMargin: 8
+                    AbstractButton {
+                        id: yearCancel
+                        Accessible.onPressAction: yearCancel.clicked()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "取消选择年份"
+                        padding: 12
+                        contentItem: Text { text: "取消"; font.pixelSize: Theme.sp(16); color: "#999999" }
+                        onClicked: yearSheet.close()
+                    }
+                    ReadableText {
+                        heading: true
+                        Layout.fillWidth: true
+                        text: "选择年份"
+                        font.pixelSize: Theme.sp(17)
+                        font.weight: Font.DemiBold
+                        color: "#1A1A2E"
+                        horizontalAlignment: Text.AlignHCenter
+                    }
+                    AbstractButton {
+                        id: yearConfirm
+                        Accessible.onPressAction: yearConfirm.clicked()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "确定选择的年份"
+                        padding: 12
+                        contentItem: Text { text: "确定"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#2575FC" }
+                        onClicked: {
+                            yearSheet.close()
+                            screenState.applyYearEntry(yearSheet.pendingIndex)
+                        }
                     }
                 }
-            }
-            Rectangle {
-                Layout.fillWidth: true
-                implicitHeight: 1
-                color: "#F0F0F0"
-            }
-
-            // The wheel as a screen reader sees it: a spin box of years (a
-            // Tumbler's own role does not reach the accessibility tree in Qt 6.4).
-            Item {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Accessible.role: Accessible.SpinBox
-                Accessible.name: "选择年份 " + (screenState.yearEntries[yearWheel.currentIndex] ?? "")
-                Accessible.onIncreaseAction: if (yearWheel.currentIndex < yearWheel.count - 1) yearWheel.currentIndex += 1
-                Accessible.onDecreaseAction: if (yearWheel.currentIndex > 0) yearWheel.currentIndex -= 1
-            Tumbler {
-                id: yearWheel
-                anchors.fill: parent
-                Accessible.ignored: true
-                focus: true
-                Keys.onReturnPressed: yearConfirm.clicked()
-                Keys.onEnterPressed: yearConfirm.clicked()
-                clip: true
-                visibleItemCount: 5
-                wrap: false
-                model: screenState.yearEntries
-                onCurrentIndexChanged: yearSheet.pendingIndex = currentIndex
-
-                // The selection line.
                 Rectangle {
-                    x: 24
-                    y: (yearWheel.height - yearWheel.height / yearWheel.visibleItemCount) / 2
-                    width: yearWheel.width - 48
-                    height: 1
-                    color: "#E8E8E8"
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: "#F0F0F0"
                 }
-                Rectangle {
-                    x: 24
-                    y: (yearWheel.height + yearWheel.height / yearWheel.visibleItemCount) / 2
-                    width: yearWheel.width - 48
-                    height: 1
-                    color: "#E8E8E8"
-                }
-                delegate: Text {
-                    required property int index
-                    required property string modelData
-                    text: modelData
-                    font.pixelSize: Theme.sp(22)
-                    font.bold: index === yearWheel.currentIndex
-                    color: index === yearWheel.currentIndex ? "#2575FC" : "#BBBBBB"
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    opacity: 1.0 - Math.abs(Tumbler.displacement) / (yearWheel.visibleItemCount / 2 + 0.5)
+
+                // The wheel as a screen reader sees it: a spin box of years (a
+                // Tumbler's own role does not reach the accessibility tree in Qt 6.4).
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Accessible.role: Accessible.SpinBox
+                    Accessible.name: "选择年份 " + (screenState.yearEntries[yearWheel.currentIndex] ?? "")
+                    Accessible.onIncreaseAction: if (yearWheel.currentIndex < yearWheel.count - 1) yearWheel.currentIndex += 1
+                    Accessible.onDecreaseAction: if (yearWheel.currentIndex > 0) yearWheel.currentIndex -= 1
+                Tumbler {
+                    id: yearWheel
+                    anchors.fill: parent
                     Accessible.ignored: true
+                    focus: true
+                    Keys.onReturnPressed: yearConfirm.clicked()
+                    Keys.onEnterPressed: yearConfirm.clicked()
+                    clip: true
+                    visibleItemCount: 5
+                    wrap: false
+                    model: screenState.yearEntries
+                    onCurrentIndexChanged: yearSheet.pendingIndex = currentIndex
+
+                    // The selection line.
+                    Rectangle {
+                        x: 24
+                        y: (yearWheel.height - yearWheel.height / yearWheel.visibleItemCount) / 2
+                        width: yearWheel.width - 48
+                        height: 1
+                        color: "#E8E8E8"
+                    }
+                    Rectangle {
+                        x: 24
+                        y: (yearWheel.height + yearWheel.height / yearWheel.visibleItemCount) / 2
+                        width: yearWheel.width - 48
+                        height: 1
+                        color: "#E8E8E8"
+                    }
+                    delegate: Text {
+                        required property int index
+                        required property string modelData
+                        text: modelData
+                        font.pixelSize: Theme.sp(22)
+                        font.bold: index === yearWheel.currentIndex
+                        color: index === yearWheel.currentIndex ? "#2575FC" : "#BBBBBB"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        opacity: 1.0 - Math.abs(Tumbler.displacement) / (yearWheel.visibleItemCount / 2 + 0.5)
+                        Accessible.ignored: true
+                    }
                 }
-            }
+                }
             }
         }
     }
 
     // Month sheet: twelve cells, four to a row.
-    CalendarSheet {
-        id: monthSheet
-        objectName: "monthSheet"
-        height: monthColumn.implicitHeight
+    Component {
+        id: monthSheetComponent
+        CalendarSheet {
+            id: monthSheet
+            objectName: "monthSheet"
+            height: monthColumn.implicitHeight
 
-        ColumnLayout {
-            id: monthColumn
-            anchors.left: parent.left
-            anchors.right: parent.right
-            spacing: 0
+            ColumnLayout {
+                id: monthColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 0
 
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 56
-                Layout.leftMargin: 8
-                Layout.rightMargin: 8
-                Item { implicitWidth: closeButton.implicitWidth }
-                ReadableText {
-                    heading: true
+                RowLayout {
                     Layout.fillWidth: true
-                    text: "选择月份"
-                    font.pixelSize: Theme.sp(17)
-                    font.weight: Font.DemiBold
-                    color: "#1A1A2E"
-                    horizontalAlignment: Text.AlignHCenter
-                }
-                AbstractButton {
-                    id: closeButton
-                    Accessible.onPressAction: closeButton.clicked()
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "关闭月份选择"
-                    padding: 12
-                    contentItem: Text { text: "关闭"; font.pixelSize: Theme.sp(16); color: "#2575FC" }
-                    onClicked: monthSheet.close()
-                }
-            }
-
-            GridLayout {
-                id: monthGrid
-                Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                Layout.topMargin: 4
-                Layout.bottomMargin: 28
-                columns: 4
-                rowSpacing: 12
-                columnSpacing: 12
-
-                readonly property real cellWidth: (monthSheet.width - 32 - 3 * 12) / 4
-
-                Repeater {
-                    model: screenState.monthEntries
-                    delegate: AbstractButton {
-                        id: monthCell
-                        Accessible.onPressAction: monthCell.clicked()
-                        required property int index
-                        required property string modelData
-                        readonly property bool current: index + 1 === screenState.focusedMonth
-
+                    Layout.preferredHeight: 56
+                    Layout.leftMargin: 8
+                    Layout.rightMargin: 8
+                    Item { implicitWidth: closeButton.implicitWidth }
+                    ReadableText {
+                        heading: true
+                        Layout.fillWidth: true
+                        text: "选择月份"
+                        font.pixelSize: Theme.sp(17)
+                        font.weight: Font.DemiBold
+                        color: "#1A1A2E"
+                        horizontalAlignment: Text.AlignHCenter
+                    }
+                    AbstractButton {
+                        id: closeButton
+                        Accessible.onPressAction: closeButton.clicked()
                         Accessible.role: Accessible.Button
-                        Accessible.name: "选择" + modelData
-                        Layout.preferredWidth: monthGrid.cellWidth
-                        Layout.preferredHeight: monthGrid.cellWidth / 1.4
-                        contentItem: Text {
-                            text: monthCell.modelData
-                            font.pixelSize: Theme.sp(16)
-                            font.bold: monthCell.current
-                            color: monthCell.current ? "white" : "#333333"
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                        }
-                        background: Rectangle {
-                            radius: 10
-                            color: monthCell.current ? "#2575FC" : "#F5F5F5"
-                        }
-                        onClicked: {
-                            monthSheet.close()
-                            screenState.applyMonth(monthCell.index + 1)
+                        Accessible.name: "关闭月份选择"
+                        padding: 12
+                        contentItem: Text { text: "关闭"; font.pixelSize: Theme.sp(16); color: "#2575FC" }
+                        onClicked: monthSheet.close()
+                    }
+                }
+
+                GridLayout {
+                    id: monthGrid
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 4
+                    Layout.bottomMargin: 28
+                    columns: 4
+                    rowSpacing: 12
+                    columnSpacing: 12
+
+                    readonly property real cellWidth: (monthSheet.width - 32 - 3 * 12) / 4
+
+                    Repeater {
+                        model: screenState.monthEntries
+                        delegate: AbstractButton {
+                            id: monthCell
+                            Accessible.onPressAction: monthCell.clicked()
+                            required property int index
+                            required property string modelData
+                            readonly property bool current: index + 1 === screenState.focusedMonth
+
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "选择" + modelData
+                            Layout.preferredWidth: monthGrid.cellWidth
+                            Layout.preferredHeight: monthGrid.cellWidth / 1.4
+                            contentItem: Text {
+                                text: monthCell.modelData
+                                font.pixelSize: Theme.sp(16)
+                                font.bold: monthCell.current
+                                color: monthCell.current ? "white" : "#333333"
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            background: Rectangle {
+                                radius: 10
+                                color: monthCell.current ? "#2575FC" : "#F5F5F5"
+                            }
+                            onClicked: {
+                                monthSheet.close()
+                                screenState.applyMonth(monthCell.index + 1)
+                            }
                         }
                     }
                 }
