@@ -44,7 +44,6 @@ Page {
             spacing: 8
             leftMargin: 16
             rightMargin: 16
-            topMargin: 10
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: screenState.categoryChips
@@ -66,6 +65,8 @@ Page {
             Keys.onRightPressed: chips.step(1)
             delegate: FilterChip {
                 required property var modelData
+                // A sideways list places its delegates along x only.
+                y: (chips.height - height) / 2
                 label: modelData.label
                 chipColor: modelData.color
                 selected: screenState.selectedCategory === modelData.id
