@@ -150,9 +150,11 @@ private slots:
         QObject *loader = findInItems(app.window->contentItem(), [](QObject *o) { return inheritsClass(o, "QQuickLoader"); });
         QVERIFY(loader);
         BuildCounter counter(loader);
+        // Each tab is seen before the next tap (a tab passed over while it is
+        // still being built is never finished).
         for (int index : taps) {
             home->onItemTapped(index);
-            QTest::qWait(20);
+            QVERIFY(waitFor([&] { return loader->property("status").toInt() == 1; })); // Loader.Ready
         }
         // What is due has come (a slow build takes its time), then room for a spare request.
         QVERIFY(waitFor([&] { return counter.built >= builds && app.env.server.countTo(kPage) >= pageRequests; }));

@@ -18,12 +18,19 @@ Page {
 
         readonly property list<Component> tabs: [listTab, tutorialTab, calendarTab, profileTab]
 
+        // The first page is part of the first frame; a page chosen later is
+        // built over a few frames, so the tap never holds the interface.
+        asynchronous: false
+
         // The old page goes before the new one is built; nothing else builds a page.
         function build() {
             sourceComponent = null
             sourceComponent = tabs[screenState.selectedIndex]
         }
-        Component.onCompleted: build()
+        Component.onCompleted: {
+            build()
+            asynchronous = true
+        }
     }
 
     Connections {
