@@ -95,7 +95,8 @@ int main(int argc, char *argv[])
     // first frame is up: reaching the store loads its libraries.
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
         QObject::connect(
-            window, &QQuickWindow::frameSwapped, &app, [&auth] { auth.moveTokenToSecretStore(); }, Qt::SingleShotConnection);
+            window, &QQuickWindow::frameSwapped, &app, [&auth] { auth.moveTokenToSecretStore(); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
 
     if (g_selfTest) {
