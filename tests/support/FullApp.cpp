@@ -128,6 +128,14 @@ ListScreenState *FullApp::loadedList()
     return list && waitFor([&] { return !list->loading(); }) ? list : nullptr;
 }
 
+bool FullApp::building() const
+{
+    constexpr int kLoading = 2; // Loader.Loading
+    return findInItems(root(), [](QObject *o) {
+               return inheritsClass(o, "QQuickLoader") && o->property("status").toInt() == kLoading;
+           }) != nullptr;
+}
+
 QQuickItem *FullApp::byName(const QString &objectName) const
 {
     return qobject_cast<QQuickItem *>(

@@ -35,13 +35,17 @@ public:
     // Keys go to the active window only.
     bool activate();
 
+    // The object once it exists and no page is still being built: a tab is
+    // built over a few frames, its state object first.
     template<typename T>
     T *wait()
     {
         T *found = nullptr;
-        waitFor([&] { return (found = findObject<T>(root())) != nullptr; });
+        waitFor([&] { return (found = findObject<T>(root())) != nullptr && !building(); });
         return found;
     }
+    // True while an asynchronous Loader is still building its page.
+    bool building() const;
     HomeScreenState *home() { return wait<HomeScreenState>(); }
     // The event list once its first page has loaded; null when it never did.
     ListScreenState *loadedList();

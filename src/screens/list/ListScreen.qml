@@ -13,10 +13,12 @@ Page {
     ListScreenState {
         id: screenState
         onDeleteConfirmationRequested: eventId => {
-            deleteDialog.eventId = eventId
-            deleteDialog.open()
+            if (!page.deleteDialog)
+                page.deleteDialog = deleteDialogComponent.createObject(page)
+            page.deleteDialog.eventId = eventId
+            page.deleteDialog.open()
         }
-        onDeleteDialogClosed: deleteDialog.close()
+        onDeleteDialogClosed: if (page.deleteDialog) page.deleteDialog.close()
     }
 
     background: Rectangle { color: Theme.pageBackground }
@@ -258,29 +260,35 @@ Page {
         onClicked: screenState.addEvent()
     }
 
-    Dialog {
-        id: deleteDialog
-        objectName: "deleteDialog"
-        property var eventId
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 320)
-        modal: true
-        focus: true // Esc closes it on the desktop
-        title: "删除事件"
-        Label { text: "确定要删除这个事件吗？"; wrapMode: Text.Wrap }
-        footer: DialogButtonBox {
-            TextLinkButton {
-                text: "取消"
-                tint: "#999999"
-                Accessible.name: "取消删除"
-                onClicked: deleteDialog.close()
-            }
-            TextLinkButton {
-                text: "删除"
-                tint: "#E84C3D"
-                Accessible.name: "确认删除事件"
-                onClicked: screenState.deleteEvent(deleteDialog.eventId)
+    // Made at its first ask: most visits delete nothing, and the dialog's
+    // text would cost the list's first frame a font of its own.
+    property var deleteDialog: null
+    Component {
+        id: deleteDialogComponent
+        Dialog {
+            id: deleteDialog
+            objectName: "deleteDialog"
+            property var eventId
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 320)
+            modal: true
+            focus: true // Esc closes it on the desktop
+            title: "删除事件"
+            Label { text: "确定要删除这个事件吗？"; wrapMode: Text.Wrap }
+            footer: DialogButtonBox {
+                TextLinkButton {
+                    text: "取消"
+                    tint: "#999999"
+                    Accessible.name: "取消删除"
+                    onClicked: deleteDialog.close()
+                }
+                TextLinkButton {
+                    text: "删除"
+                    tint: "#E84C3D"
+                    Accessible.name: "确认删除事件"
+                    onClicked: screenState.deleteEvent(deleteDialog.eventId)
+                }
             }
         }
     }
