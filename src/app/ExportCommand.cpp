@@ -4,11 +4,13 @@
 #include "AuthService.h"
 #include "CalendarExport.h"
 #include "Error.h"
+#include "ReadCache.h"
 #include "Startup.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -45,6 +47,10 @@ int run(int argc, char *argv[])
     // No QGuiApplication: nothing here needs a display.
     QCoreApplication app(argc, argv);
     Startup::identifyApplication();
+    // No event loop runs here, so nothing closes the read cache at the quit:
+    // its thread must finish before the application and Qt's statics go, or
+    // a write still under way finds its database gone.
+    const auto closeCache = qScopeGuard([] { ReadCache::instance().close(); });
 
     const QStringList args = QCoreApplication::arguments();
     const qsizetype at = args.indexOf(QLatin1String(kOption));
