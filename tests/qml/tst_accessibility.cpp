@@ -433,9 +433,10 @@ private slots:
         const QVariantMap article{{QStringLiteral("articleId"), 1}, {QStringLiteral("title"), QStringLiteral("教程")}};
 
         if (screen == QLatin1String("login terms dialog")) {
-            QObject *terms = findInItems(app.root(), [](QObject *o) { return qmlTypeName(o) == QLatin1String("TermsDialog"); });
-            QVERIFY(terms);
-            QMetaObject::invokeMethod(terms, "openDocument", Q_ARG(QString, QStringLiteral("用户协议")));
+            // As the agreement link does: the page makes the dialog at its first opening.
+            QObject *login = findInItems(app.root(), [](QObject *o) { return qmlTypeName(o) == QLatin1String("LoginScreen"); });
+            QVERIFY(login);
+            QVERIFY(QMetaObject::invokeMethod(login, "openTerms", Q_ARG(QString, QStringLiteral("用户协议"))));
         } else if (screen == QLatin1String("register")) {
             app.env.navigator.open(QStringLiteral("/register"));
         } else if (screen == QLatin1String("forgot password")) {

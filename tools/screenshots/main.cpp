@@ -251,12 +251,17 @@ int main(int argc, char *argv[])
     }
     auto terms = [&](const QString &mode, const QString &name) {
         termsMode = mode;
+        // The sign-in page makes the dialog at its first opening.
+        QObject *page = findInItems(g_window->contentItem(), [](QObject *o) {
+            return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("LoginScreen"));
+        });
+        if (page)
+            QMetaObject::invokeMethod(page, "openTerms", Q_ARG(QString, QStringLiteral("用户协议")));
         QObject *dialog = findDialog();
         if (!dialog) {
             std::printf("no terms dialog found\n");
             return;
         }
-        QMetaObject::invokeMethod(dialog, "openDocument", Q_ARG(QString, QStringLiteral("用户协议")));
         shoot(name);
         QMetaObject::invokeMethod(dialog, "close");
         settle(300);

@@ -123,7 +123,7 @@ Page {
                         Layout.fillWidth: true
                         checked: screenState.agreementAccepted
                         onToggled: value => screenState.agreementAccepted = value
-                        onLinkTapped: title => termsDialog.openDocument(title)
+                        onLinkTapped: title => page.openTerms(title)
                     }
                     PrimaryButton {
                         id: registerButton
@@ -152,5 +152,16 @@ Page {
         }
     }
 
-    TermsDialog { id: termsDialog }
+    // The agreement dialog is made at its first opening: most starts never
+    // open it, and it would cost the first frame its fonts and controls.
+    property var termsDialog: null
+    function openTerms(title: string) {
+        if (!page.termsDialog)
+            page.termsDialog = termsComponent.createObject(page)
+        page.termsDialog.openDocument(title)
+    }
+    Component {
+        id: termsComponent
+        TermsDialog {}
+    }
 }
