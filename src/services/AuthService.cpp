@@ -129,8 +129,20 @@ void AuthService::warnNoSecretStore(const Error &reason)
                                         .arg(reason.textForm(), m_store.filePath());
 }
 
-// Awaiting it waits for the secret store's turn; the turn is passed on by the
-// guard below when the call is done.
+// Passes the secret store's turn on when it goes.
+class AuthService::HeldTurn
+{
+public:
+    explicit HeldTurn(AuthService *auth) : m_auth(auth) {}
+    HeldTurn(const HeldTurn &) = delete;
+    HeldTurn &operator=(const HeldTurn &) = delete;
+    ~HeldTurn() { m_auth->passSecretTurn(); }
+
+private:
+    AuthService *m_auth;
+};
+
+// Awaiting it waits for the secret store's turn and gives the held turn.
 class AuthService::SecretTurn
 {
 public:
@@ -143,7 +155,7 @@ public:
         return true;
     }
     void await_suspend(std::coroutine_handle<> waiter) { m_auth->m_secretWaiters.push_back(waiter); }
-    void await_resume() {}
+    HeldTurn await_resume() { return HeldTurn(m_auth); }
 
 private:
     AuthService *m_auth;
@@ -167,21 +179,12 @@ void AuthService::passSecretTurn()
     QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
-namespace {
-struct TurnGuard
-{
-    std::function<void()> pass;
-    ~TurnGuard() { pass(); }
-};
-} // namespace
-
 QCoro::Task<std::optional<QString>> AuthService::readStoredToken()
 {
     // A token in the file is the newest one (see moveTokenToSecretStore).
     if (const auto inFile = m_store.read(kTokenKey))
         co_return inFile;
-    co_await secretTurn();
-    TurnGuard guard{[this] { passSecretTurn(); }};
+    const HeldTurn turn = co_await secretTurn();
     try {
         co_return co_await m_secrets.read(kTokenKey);
     } catch (...) {
@@ -192,8 +195,7 @@ QCoro::Task<std::optional<QString>> AuthService::readStoredToken()
 
 QCoro::Task<> AuthService::moveTokenToSecretStore()
 {
-    co_await secretTurn();
-    TurnGuard guard{[this] { passSecretTurn(); }};
+    const HeldTurn turn = co_await secretTurn();
     // Read once the turn is ours: a logout or a new sign-in before it has
     // already changed the file.
     const auto inFile = m_store.read(kTokenKey);
@@ -213,8 +215,7 @@ QCoro::Task<> AuthService::moveTokenToSecretStore()
 
 QCoro::Task<> AuthService::writeStoredToken(QString text)
 {
-    co_await secretTurn();
-    TurnGuard guard{[this] { passSecretTurn(); }};
+    const HeldTurn turn = co_await secretTurn();
     try {
         co_await m_secrets.write(kTokenKey, text);
     } catch (...) {
@@ -229,8 +230,7 @@ QCoro::Task<> AuthService::writeStoredToken(QString text)
 QCoro::Task<> AuthService::removeStoredToken()
 {
     m_store.remove(kTokenKey);
-    co_await secretTurn();
-    TurnGuard guard{[this] { passSecretTurn(); }};
+    const HeldTurn turn = co_await secretTurn();
     try {
         co_await m_secrets.remove(kTokenKey);
     } catch (...) {

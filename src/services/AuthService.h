@@ -120,7 +120,10 @@ private:
     void warnNoSecretStore(const Error &reason);
     // Secret store calls run one at a time, in the order asked: a write still
     // under way must never land after a later removal (a logout).
+    // `const HeldTurn turn = co_await secretTurn();` holds the turn until
+    // `turn` goes out of scope.
     class SecretTurn;
+    class HeldTurn;
     SecretTurn secretTurn();
     void passSecretTurn();
     void notifyListeners();
