@@ -4,6 +4,9 @@
 #include "AuthService.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
 
 namespace Startup {
 
@@ -11,6 +14,16 @@ void identifyApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Vantelo"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+}
+
+void useThemeFont()
+{
+    const QString themeFamily = QStringLiteral("PingFang SC");
+    const QString desktopFamily = QStringLiteral("Noto Sans CJK SC");
+    const bool useDesktop = !QFontDatabase::hasFamily(themeFamily) && QFontDatabase::hasFamily(desktopFamily);
+    QFont font = QGuiApplication::font();
+    font.setFamilies({useDesktop ? desktopFamily : themeFamily});
+    QGuiApplication::setFont(font);
 }
 
 QCoro::Task<QString> prepare(AuthService &auth, std::function<void()> restore)

@@ -10,6 +10,12 @@ class AuthService;
 namespace Startup {
 // The names that place the app's data and settings; every way of starting sets them first.
 void identifyApplication();
+// Every text of the app, controls and plain texts alike, in one family: the
+// theme's "PingFang SC" where the system has it, else Noto Sans CJK SC, which
+// carries Latin letters and simplified Chinese forms as PingFang does. Left to
+// the system's fallback, Latin and digits came from another font and Chinese
+// in plain texts took Japanese forms. Call once the application object exists.
+void useThemeFont();
 // Loads the saved session and, when signed in, starts the settlement of a
 // pending payment order without waiting for it. Completes with the first
 // route: "/" with a user and a token, "/login" otherwise.

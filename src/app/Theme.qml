@@ -14,7 +14,8 @@ QtObject {
     readonly property color danger: "#E84C3D"
     readonly property color success: "#4CAF50"
     readonly property color failure: "#F44336"
-    readonly property string fontFamily: "PingFang SC"
+    // Chosen at start-up from what the system has (Startup::useThemeFont).
+    readonly property string fontFamily: Qt.application.font.family
     readonly property string iconFamily: "Material Icons"
     readonly property int themeAnimationMs: 200
 

@@ -71,6 +71,7 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    Startup::useThemeFont();
 
     // 2–3. The saved session decides the first route. Its read starts now and
     // is waited for only once the root view is compiled: a secret store's

@@ -1,6 +1,7 @@
 // The floor of the start-up figures: a bare Qt Quick Controls window as a
 // user would first see one, Qt alone (nothing of the app is linked or
-// loaded): Material style, 390 × 844, Chinese text in the app's font, a few
+// loaded): Material style, 390 × 844, Chinese text in the font the app uses
+// on the desktop (Noto Sans CJK SC, where PingFang SC is missing), a few
 // Material icon-font glyphs, a button, a switch and a text field. Timed as
 // `vantelo --self-test` times the app: the first frame after `main` starts,
 // and the peak resident set at that frame.
@@ -31,7 +32,7 @@ ApplicationWindow {
     height: 844
     visible: true
     title: "Vantelo"
-    font.family: "PingFang SC"
+    font.family: "Noto Sans CJK SC"
     Material.theme: Material.Light
     Material.primary: "#E84C3D"
     Material.accent: "#2575FC"

@@ -133,6 +133,7 @@ int main(int argc, char *argv[])
     Startup::identifyApplication();
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    Startup::useThemeFont();
     AuthService &auth = AuthService::instance();
     if (awaitBlocking(Startup::prepare(auth, {})) != QStringLiteral("/")) {
         std::fprintf(stderr, "not signed in: sign in first with vantelo_signin\n");

@@ -19,6 +19,7 @@
 #include "ProfileScreenState.h"
 #include "RechargeSheetState.h"
 #include "RegisterScreenState.h"
+#include "Startup.h"
 #include "TestSupport.h"
 #include "VipSubscribePageState.h"
 
@@ -121,6 +122,7 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    Startup::useThemeFont();
     // OUTDIR [--text-scale FACTOR] [--strip FILE]: the application font
     // enlarged by FACTOR (1.3 for 130 %), and the main screens in one image.
     const QStringList args = app.arguments();

@@ -1,6 +1,7 @@
 #include "ArticleHtml.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMutexLocker>
 #include <QPainter>
@@ -288,7 +289,7 @@ std::vector<ReadingPart> readingParts(const QTextDocument &doc, int maxParts)
 std::unique_ptr<ArticleDocument> layout(const QString &html, qreal width)
 {
     auto doc = std::make_unique<ArticleDocument>();
-    QFont font(QStringLiteral("PingFang SC"));
+    QFont font = QGuiApplication::font(); // the theme's family
     font.setPixelSize(16);
     doc->setDefaultFont(font);
     doc->setDocumentMargin(0);
