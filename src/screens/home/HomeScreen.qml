@@ -16,7 +16,13 @@ Page {
         id: tabLoader
         anchors.fill: parent
 
-        readonly property list<Component> tabs: [listTab, tutorialTab, calendarTab, profileTab]
+        // By file, so that starting on one tab compiles only that tab's types.
+        readonly property list<url> tabs: [
+            Qt.resolvedUrl("../list/ListScreen.qml"),
+            Qt.resolvedUrl("../articles/TutorialListScreen.qml"),
+            Qt.resolvedUrl("../calendar/CalendarScreen.qml"),
+            Qt.resolvedUrl("../profile/ProfileScreen.qml")
+        ]
 
         // The first page is part of the first frame; a page chosen later is
         // built over a few frames, so the tap never holds the interface.
@@ -24,8 +30,8 @@ Page {
 
         // The old page goes before the new one is built; nothing else builds a page.
         function build() {
-            sourceComponent = null
-            sourceComponent = tabs[screenState.selectedIndex]
+            source = ""
+            source = tabs[screenState.selectedIndex]
         }
         Component.onCompleted: {
             build()
@@ -37,11 +43,6 @@ Page {
         target: screenState
         function onPageChanged() { tabLoader.build() }
     }
-
-    Component { id: listTab; ListScreen {} }
-    Component { id: tutorialTab; TutorialListScreen {} }
-    Component { id: calendarTab; CalendarScreen {} }
-    Component { id: profileTab; ProfileScreen {} }
 
     footer: BottomNavBar {
         currentIndex: screenState.selectedIndex
