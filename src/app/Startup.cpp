@@ -20,7 +20,9 @@ void useThemeFont()
 {
     const QString themeFamily = QStringLiteral("PingFang SC");
     const QString desktopFamily = QStringLiteral("Noto Sans CJK SC");
-    const bool useDesktop = !QFontDatabase::hasFamily(themeFamily) && QFontDatabase::hasFamily(desktopFamily);
+    // The list, not hasFamily(): that asks fontconfig to resolve each name as an alias.
+    const QStringList families = QFontDatabase::families();
+    const bool useDesktop = !families.contains(themeFamily) && families.contains(desktopFamily);
     QFont font = QGuiApplication::font();
     font.setFamilies({useDesktop ? desktopFamily : themeFamily});
     QGuiApplication::setFont(font);

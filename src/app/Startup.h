@@ -14,7 +14,7 @@ void identifyApplication();
 // theme's "PingFang SC" where the system has it, else Noto Sans CJK SC, which
 // carries Latin letters and simplified Chinese forms as PingFang does. Left to
 // the system's fallback, Latin and digits came from another font and Chinese
-// in plain texts took Japanese forms. Call once the application object exists.
+// in plain texts took Japanese forms. Call before the first text is made.
 void useThemeFont();
 // Loads the saved session and, when signed in, starts the settlement of a
 // pending payment order without waiting for it. Completes with the first

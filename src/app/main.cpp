@@ -71,7 +71,6 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    Startup::useThemeFont();
 
     // 2–3. The saved session decides the first route. Its read starts now and
     // is waited for only once the root view is compiled: a secret store's
@@ -87,6 +86,9 @@ int main(int argc, char *argv[])
         // Compiles the root view and loads its imports; the engine keeps the result for the load below.
         QQmlComponent compiled(&engine, mainUrl, QQmlComponent::PreferSynchronous);
     }
+    // The style's loading has read the font database by now, on the QML
+    // loader's thread; choosing the family earlier would read it here, in turn.
+    Startup::useThemeFont();
     const QString initialRoute = awaitBlocking(std::move(sessionRead));
     engine.setInitialProperties({{QStringLiteral("initialRoute"), initialRoute}});
     engine.load(mainUrl);

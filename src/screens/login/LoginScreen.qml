@@ -118,16 +118,12 @@ Page {
         }
     }
 
-    // The agreement dialog is made at its first opening: most starts never
-    // open it, and it would cost the first frame its fonts and controls.
+    // The agreement dialog is loaded and made at its first opening: most
+    // starts never open it, and it would cost the first frame its types and fonts.
     property var termsDialog: null
     function openTerms(title: string) {
         if (!page.termsDialog)
-            page.termsDialog = termsComponent.createObject(page)
+            page.termsDialog = Qt.createComponent(Qt.resolvedUrl("../../widgets/TermsDialog.qml")).createObject(page)
         page.termsDialog.openDocument(title)
-    }
-    Component {
-        id: termsComponent
-        TermsDialog {}
     }
 }

@@ -9,26 +9,20 @@ Item {
 
     readonly property Item overlayItem: Overlay.overlay
 
-    Component {
-        id: rechargeSheetComponent
-        RechargeSheet {
-            id: sheet
-            onClosed: sheet.destroy(300)
-        }
-    }
-
+    // Both sheets are loaded by file at their first ask: a start neither
+    // compiles nor makes what it may never show.
     Connections {
         target: PaymentScreens
         function onRechargeSheetRequested(voiceTab: bool) {
-            const sheet = rechargeSheetComponent.createObject(overlays, { parent: overlays.overlayItem, voiceTab: voiceTab })
+            const component = Qt.createComponent(Qt.resolvedUrl("RechargeSheet.qml"))
+            const sheet = component.createObject(overlays, { parent: overlays.overlayItem, voiceTab: voiceTab })
             sheet?.open()
         }
     }
 
-    // Made at the first ask and kept, so that it still closes with its
-    // transition; a start does not pay for a sheet it may never show.
+    // Kept once made, so that it still closes with its transition.
     Loader {
         active: SimulatedCashier.active || item !== null
-        sourceComponent: SimulatedCashierSheet {}
+        source: Qt.resolvedUrl("SimulatedCashierSheet.qml")
     }
 }

@@ -23,6 +23,9 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: "#66000000" }
 
+    // Made for one showing (PaymentOverlays); it goes once its exit has run.
+    onClosed: sheet.destroy(300)
+
     enter: Transition { NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 844; duration: 200; easing.type: Easing.OutCubic } }
     exit: Transition { NumberAnimation { property: "y"; to: sheet.parent ? sheet.parent.height : 844; duration: 160 } }
 
