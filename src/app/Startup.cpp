@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 
 namespace Startup {
@@ -26,6 +27,38 @@ void useThemeFont()
     QFont font = QGuiApplication::font();
     font.setFamilies({useDesktop ? desktopFamily : themeFamily});
     QGuiApplication::setFont(font);
+}
+
+void warmFirstScreenFonts(qreal textScale)
+{
+    // Pixel size and weight as the screens ask (a missing one only costs its
+    // first text the time again); the header's subtitle ends with an emoji.
+    struct Style {
+        int pixelSize;
+        QFont::Weight weight;
+        bool emoji = false;
+    };
+    static constexpr Style textStyles[] = {
+        {11, QFont::Normal}, {12, QFont::Normal},   {13, QFont::Normal, true}, {14, QFont::Normal},
+        {15, QFont::Normal}, {16, QFont::Normal},   {14, QFont::Medium},       {14, QFont::DemiBold},
+        {14, QFont::Bold},   {16, QFont::Bold},     {17, QFont::Bold},         {22, QFont::Bold},
+        {32, QFont::Bold},
+    };
+    static constexpr int iconSizes[] = {16, 18, 20, 22, 24, 28};
+
+    const QString family = QGuiApplication::font().family();
+    for (const Style &style : textStyles) {
+        QFont font(family);
+        font.setPixelSize(qRound(style.pixelSize * textScale));
+        font.setWeight(style.weight);
+        // Latin and Han text each have an engine of their own.
+        QFontMetricsF(font).horizontalAdvance(style.emoji ? QStringLiteral("A日✨") : QStringLiteral("A日"));
+    }
+    for (const int size : iconSizes) {
+        QFont font(QStringLiteral("Material Icons"));
+        font.setPixelSize(size); // icons keep their size
+        QFontMetricsF(font).horizontalAdvance(QStringLiteral("home"));
+    }
 }
 
 QCoro::Task<QString> prepare(AuthService &auth, std::function<void()> restore)

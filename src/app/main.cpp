@@ -5,8 +5,10 @@
 #include "Logging.h"
 #include "Navigator.h"
 #include "Startup.h"
+#include "TextScale.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -83,12 +85,19 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/")); // the module lives at qrc:/Vantelo
     {
-        // Compiles the root view and loads its imports; the engine keeps the result for the load below.
-        QQmlComponent compiled(&engine, mainUrl, QQmlComponent::PreferSynchronous);
+        // The root view and its imports compile on the QML loader's thread; the
+        // engine keeps the result for the load below. Meanwhile this thread
+        // chooses the font and makes the first screens' font engines.
+        QQmlComponent compiled(&engine);
+        compiled.loadUrl(mainUrl, QQmlComponent::Asynchronous);
+        Startup::useThemeFont();
+        Startup::warmFirstScreenFonts(TextScale().factor());
+        if (compiled.isLoading()) {
+            QEventLoop loop;
+            QObject::connect(&compiled, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
     }
-    // The style's loading has read the font database by now, on the QML
-    // loader's thread; choosing the family earlier would read it here, in turn.
-    Startup::useThemeFont();
     const QString initialRoute = awaitBlocking(std::move(sessionRead));
     engine.setInitialProperties({{QStringLiteral("initialRoute"), initialRoute}});
     engine.load(mainUrl);
