@@ -25,6 +25,9 @@
 #include "ProfileScreenState.h"
 #include "RegisterScreenState.h"
 #include "SnackBarCenter.h"
+#include "Startup.h"
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -63,6 +66,28 @@ private slots:
         g_previous = qInstallMessageHandler(strictHandler);
     }
     void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+
+    // Plain texts took the platform's default font (Latin from another
+    // family, Chinese in Japanese forms) while controls asked for the theme's.
+    void plainTextsAndControlsShareTheThemeFont()
+    {
+        const QFont before = QGuiApplication::font();
+        Startup::useThemeFont();
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                          "Column { Text { text: \"妈妈的生日 1965\" } Label { text: \"妈妈的生日 1965\" } }",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        const auto children = qobject_cast<QQuickItem *>(root.get())->childItems();
+        QCOMPARE(children.size(), 2);
+        const QString text = QFontInfo(children.at(0)->property("font").value<QFont>()).family();
+        const QString label = QFontInfo(children.at(1)->property("font").value<QFont>()).family();
+        QGuiApplication::setFont(before);
+        QCOMPARE(text, label);
+        QVERIFY2(text == QLatin1String("PingFang SC") || text == QLatin1String("Noto Sans CJK SC"), qPrintable(text));
+    }
 
     void everyScreenLoadsCleanly()
     {
