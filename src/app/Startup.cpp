@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QGuiApplication>
 
 namespace Startup {
@@ -29,7 +30,7 @@ void useThemeFont()
     QGuiApplication::setFont(font);
 }
 
-void warmFirstScreenFonts(qreal textScale)
+void warmFirstScreens(qreal textScale)
 {
     // Pixel size and weight as the screens ask (a missing one only costs its
     // first text the time again); the header's subtitle ends with an emoji.
@@ -45,6 +46,9 @@ void warmFirstScreenFonts(qreal textScale)
         {32, QFont::Bold},
     };
     static constexpr int iconSizes[] = {16, 18, 20, 22, 24, 28};
+
+    // The first image's reader lists its plugins once per process.
+    QImageReader::supportedImageFormats();
 
     const QString family = QGuiApplication::font().family();
     for (const Style &style : textStyles) {

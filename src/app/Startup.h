@@ -16,11 +16,12 @@ void identifyApplication();
 // the system's fallback, Latin and digits came from another font and Chinese
 // in plain texts took Japanese forms. Call before the first text is made.
 void useThemeFont();
-// Makes the font engines of the text styles the two first screens show
-// (sign-in and the home list), sized as Theme.sp() sizes them. The interface
-// thread does it while it waits for the QML loader's thread to compile the
-// root view, instead of at each first text after.
-void warmFirstScreenFonts(qreal textScale);
+// Makes what the first texts and images of the two first screens (sign-in
+// and the home list) would each make on the critical path: the font engines
+// of their text styles, sized as Theme.sp() sizes them, and the image
+// reader's list of plugins. The interface thread does it while it waits for
+// the QML loader's thread to compile the root view.
+void warmFirstScreens(qreal textScale);
 // Loads the saved session and, when signed in, starts the settlement of a
 // pending payment order without waiting for it. Completes with the first
 // route: "/" with a user and a token, "/login" otherwise.

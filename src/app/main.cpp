@@ -87,11 +87,11 @@ int main(int argc, char *argv[])
     {
         // The root view and its imports compile on the QML loader's thread; the
         // engine keeps the result for the load below. Meanwhile this thread
-        // chooses the font and makes the first screens' font engines.
+        // chooses the font and makes what the first screens' texts and images need.
         QQmlComponent compiled(&engine);
         compiled.loadUrl(mainUrl, QQmlComponent::Asynchronous);
         Startup::useThemeFont();
-        Startup::warmFirstScreenFonts(TextScale().factor());
+        Startup::warmFirstScreens(TextScale().factor());
         if (compiled.isLoading()) {
             QEventLoop loop;
             QObject::connect(&compiled, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
