@@ -30,7 +30,7 @@ void useThemeFont()
     QGuiApplication::setFont(font);
 }
 
-void warmFirstScreens(qreal textScale)
+std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale)
 {
     // Pixel size and weight as the screens ask (a missing one only costs its
     // first text the time again); the header's subtitle ends with an emoji.
@@ -47,22 +47,26 @@ void warmFirstScreens(qreal textScale)
     };
     static constexpr int iconSizes[] = {16, 18, 20, 22, 24, 28};
 
+    std::vector<std::function<void()>> steps;
     // The first image's reader lists its plugins once per process.
-    QImageReader::supportedImageFormats();
-
-    const QString family = QGuiApplication::font().family();
+    steps.emplace_back([] { QImageReader::supportedImageFormats(); });
     for (const Style &style : textStyles) {
-        QFont font(family);
-        font.setPixelSize(qRound(style.pixelSize * textScale));
-        font.setWeight(style.weight);
-        // Latin and Han text each have an engine of their own.
-        QFontMetricsF(font).horizontalAdvance(style.emoji ? QStringLiteral("A日✨") : QStringLiteral("A日"));
+        steps.emplace_back([style, textScale] {
+            QFont font(QGuiApplication::font().family());
+            font.setPixelSize(qRound(style.pixelSize * textScale));
+            font.setWeight(style.weight);
+            // Latin and Han text each have an engine of their own.
+            QFontMetricsF(font).horizontalAdvance(style.emoji ? QStringLiteral("A日✨") : QStringLiteral("A日"));
+        });
     }
     for (const int size : iconSizes) {
-        QFont font(QStringLiteral("Material Icons"));
-        font.setPixelSize(size); // icons keep their size
-        QFontMetricsF(font).horizontalAdvance(QStringLiteral("home"));
+        steps.emplace_back([size] {
+            QFont font(QStringLiteral("Material Icons"));
+            font.setPixelSize(size); // icons keep their size
+            QFontMetricsF(font).horizontalAdvance(QStringLiteral("home"));
+        });
     }
+    return steps;
 }
 
 QCoro::Task<QString> prepare(AuthService &auth, std::function<void()> restore)

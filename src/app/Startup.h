@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class AuthService;
 
@@ -16,12 +17,13 @@ void identifyApplication();
 // the system's fallback, Latin and digits came from another font and Chinese
 // in plain texts took Japanese forms. Call before the first text is made.
 void useThemeFont();
-// Makes what the first texts and images of the two first screens (sign-in
-// and the home list) would each make on the critical path: the font engines
-// of their text styles, sized as Theme.sp() sizes them, and the image
-// reader's list of plugins. The interface thread does it while it waits for
-// the QML loader's thread to compile the root view.
-void warmFirstScreens(qreal textScale);
+// What the first texts and images of the two first screens (sign-in and the
+// home list) would each make on the critical path, in small steps: the font
+// engines of their text styles, sized as Theme.sp() sizes them, and the image
+// reader's list of plugins. Taken one per turn of the event loop while the
+// QML loader's thread compiles the root view: that thread needs the loop now
+// and then, so a long warm-up in one go would hold the compile.
+std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale);
 // Loads the saved session and, when signed in, starts the settlement of a
 // pending payment order without waiting for it. Completes with the first
 // route: "/" with a user and a token, "/login" otherwise.

@@ -91,10 +91,19 @@ int main(int argc, char *argv[])
         QQmlComponent compiled(&engine);
         compiled.loadUrl(mainUrl, QQmlComponent::Asynchronous);
         Startup::useThemeFont();
-        Startup::warmFirstScreens(TextScale().factor());
         if (compiled.isLoading()) {
+            const auto steps = Startup::firstScreensWarmUp(TextScale().factor());
+            std::size_t next = 0;
             QEventLoop loop;
+            QTimer idle;
+            QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+                if (next < steps.size())
+                    steps[next++]();
+                else
+                    idle.stop();
+            });
             QObject::connect(&compiled, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
+            idle.start(0);
             loop.exec();
         }
     }
