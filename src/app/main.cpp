@@ -74,22 +74,21 @@ int main(int argc, char *argv[])
     installTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    // 2–3. The saved session decides the first route. Its read starts now and
-    // is waited for only once the root view is compiled: a secret store's
-    // answer (a D-Bus round trip, or its activation) arrives meanwhile.
-    AuthService &auth = AuthService::instance();
-    QCoro::Task<QString> sessionRead = Startup::prepare(auth, &Startup::restorePendingOrder);
-
-    // 4. The root application.
+    // 2. The root view and its imports compile on the QML loader's thread; the
+    // engine keeps the result for the load below.
     const QUrl mainUrl(QStringLiteral("qrc:/Vantelo/app/Main.qml"));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/")); // the module lives at qrc:/Vantelo
+    AuthService &auth = AuthService::instance();
+    QCoro::Task<QString> sessionRead;
     {
-        // The root view and its imports compile on the QML loader's thread; the
-        // engine keeps the result for the load below. Meanwhile this thread
-        // chooses the font and makes what the first screens' texts and images need.
         QQmlComponent compiled(&engine);
         compiled.loadUrl(mainUrl, QQmlComponent::Asynchronous);
+        // 3. Meanwhile: the saved session, which decides the first route (a
+        // secret store's libraries load and its D-Bus answer arrives while the
+        // compile goes on), the font, and what the first screens' texts and
+        // images need.
+        sessionRead = Startup::prepare(auth, &Startup::restorePendingOrder);
         Startup::useThemeFont();
         if (compiled.isLoading()) {
             const auto steps = Startup::firstScreensWarmUp(TextScale().factor());
@@ -107,6 +106,7 @@ int main(int argc, char *argv[])
             loop.exec();
         }
     }
+    // 4. The root application, on the route the session decided.
     const QString initialRoute = awaitBlocking(std::move(sessionRead));
     engine.setInitialProperties({{QStringLiteral("initialRoute"), initialRoute}});
     engine.load(mainUrl);
