@@ -433,10 +433,10 @@ private slots:
         const QVariantMap article{{QStringLiteral("articleId"), 1}, {QStringLiteral("title"), QStringLiteral("教程")}};
 
         if (screen == QLatin1String("login terms dialog")) {
-            // As the agreement link does: the page makes the dialog at its first opening.
-            QObject *login = findInItems(app.root(), [](QObject *o) { return qmlTypeName(o) == QLatin1String("LoginScreen"); });
-            QVERIFY(login);
-            QVERIFY(QMetaObject::invokeMethod(login, "openTerms", Q_ARG(QString, QStringLiteral("用户协议"))));
+            // As the agreement link does: the dialog is made at its first opening.
+            QObject *terms = findInItems(app.root(), [](QObject *o) { return qmlTypeName(o) == QLatin1String("LazyTermsDialog"); });
+            QVERIFY(terms);
+            QVERIFY(QMetaObject::invokeMethod(terms, "openDocument", Q_ARG(QString, QStringLiteral("用户协议"))));
         } else if (screen == QLatin1String("register")) {
             app.env.navigator.open(QStringLiteral("/register"));
         } else if (screen == QLatin1String("forgot password")) {

@@ -253,12 +253,12 @@ int main(int argc, char *argv[])
     }
     auto terms = [&](const QString &mode, const QString &name) {
         termsMode = mode;
-        // The sign-in page makes the dialog at its first opening.
-        QObject *page = findInItems(g_window->contentItem(), [](QObject *o) {
-            return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("LoginScreen"));
+        // The dialog is made at its first opening, as the agreement link does.
+        QObject *lazy = findInItems(g_window->contentItem(), [](QObject *o) {
+            return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("LazyTermsDialog"));
         });
-        if (page)
-            QMetaObject::invokeMethod(page, "openTerms", Q_ARG(QString, QStringLiteral("用户协议")));
+        if (lazy)
+            QMetaObject::invokeMethod(lazy, "openDocument", Q_ARG(QString, QStringLiteral("用户协议")));
         QObject *dialog = findDialog();
         if (!dialog) {
             std::printf("no terms dialog found\n");

@@ -82,7 +82,7 @@ Page {
                         Layout.fillWidth: true
                         checked: screenState.agreementAccepted
                         onToggled: value => screenState.agreementAccepted = value
-                        onLinkTapped: title => page.openTerms(title)
+                        onLinkTapped: title => termsDialog.openDocument(title)
                     }
                     PrimaryButton {
                         id: loginButton
@@ -118,12 +118,5 @@ Page {
         }
     }
 
-    // The agreement dialog is loaded and made at its first opening: most
-    // starts never open it, and it would cost the first frame its types and fonts.
-    property var termsDialog: null
-    function openTerms(title: string) {
-        if (!page.termsDialog)
-            page.termsDialog = Qt.createComponent(Qt.resolvedUrl("../../widgets/TermsDialog.qml")).createObject(page)
-        page.termsDialog.openDocument(title)
-    }
+    LazyTermsDialog { id: termsDialog }
 }
