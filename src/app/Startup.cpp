@@ -4,32 +4,22 @@
 #include "AuthService.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QImageReader>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QQmlComponent>
+#include <QTimer>
 
-namespace Startup {
+#include <vector>
 
-void identifyApplication()
-{
-    QCoreApplication::setApplicationName(QStringLiteral("Vantelo"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
-}
-
-void useThemeFont()
-{
-    const QString themeFamily = QStringLiteral("PingFang SC");
-    const QString desktopFamily = QStringLiteral("Noto Sans CJK SC");
-    // The list, not hasFamily(): that asks fontconfig to resolve each name as an alias.
-    const QStringList families = QFontDatabase::families();
-    const bool useDesktop = !families.contains(themeFamily) && families.contains(desktopFamily);
-    QFont font = QGuiApplication::font();
-    font.setFamilies({useDesktop ? desktopFamily : themeFamily});
-    QGuiApplication::setFont(font);
-}
-
+namespace {
+// What the first texts and images of the two first screens (sign-in and the
+// home list) would each make on the critical path, in small steps: the font
+// engines of their text styles, sized as Theme.sp() sizes them, and the image
+// reader's list of plugins.
 std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale)
 {
     // Pixel size and weight as the screens ask (a missing one only costs its
@@ -67,6 +57,48 @@ std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale)
         });
     }
     return steps;
+}
+} // namespace
+
+namespace Startup {
+
+void identifyApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Vantelo"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantelo"));
+}
+
+void useThemeFont()
+{
+    const QString themeFamily = QStringLiteral("PingFang SC");
+    const QString desktopFamily = QStringLiteral("Noto Sans CJK SC");
+    // The list, not hasFamily(): that asks fontconfig to resolve each name as an alias.
+    const QStringList families = QFontDatabase::families();
+    const bool useDesktop = !families.contains(themeFamily) && families.contains(desktopFamily);
+    QFont font = QGuiApplication::font();
+    font.setFamilies({useDesktop ? desktopFamily : themeFamily});
+    QGuiApplication::setFont(font);
+}
+
+void waitForCompile(QQmlComponent &compiled, qreal textScale)
+{
+    if (!compiled.isLoading())
+        return;
+    // One step per turn of the loop: the loader's thread needs this thread's
+    // loop now and then, and a long warm-up in one go would hold the compile.
+    const auto steps = firstScreensWarmUp(textScale);
+    std::size_t next = 0;
+    QEventLoop loop;
+    QTimer idle;
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+        if (next < steps.size())
+            steps[next++]();
+        else
+            idle.stop();
+    });
+    QObject::connect(&compiled, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
+    idle.start(0);
+    loop.exec();
 }
 
 QCoro::Task<QString> prepare(AuthService &auth, std::function<void()> restore)

@@ -4,9 +4,9 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
 
 class AuthService;
+class QQmlComponent;
 
 namespace Startup {
 // The names that place the app's data and settings; every way of starting sets them first.
@@ -17,13 +17,12 @@ void identifyApplication();
 // the system's fallback, Latin and digits came from another font and Chinese
 // in plain texts took Japanese forms. Call before the first text is made.
 void useThemeFont();
-// What the first texts and images of the two first screens (sign-in and the
-// home list) would each make on the critical path, in small steps: the font
-// engines of their text styles, sized as Theme.sp() sizes them, and the image
-// reader's list of plugins. Taken one per turn of the event loop while the
-// QML loader's thread compiles the root view: that thread needs the loop now
-// and then, so a long warm-up in one go would hold the compile.
-std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale);
+// Runs the event loop until `compiled` (loading asynchronously on the QML
+// loader's thread) has loaded, and meanwhile makes what the first texts and
+// images of the sign-in and home screens would each make on the critical
+// path: their font engines, sized by `textScale` as Theme.sp() sizes them,
+// and the image reader's list of plugins.
+void waitForCompile(QQmlComponent &compiled, qreal textScale);
 // Loads the saved session and, when signed in, starts the settlement of a
 // pending payment order without waiting for it. Completes with the first
 // route: "/" with a user and a token, "/login" otherwise.

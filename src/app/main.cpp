@@ -8,7 +8,6 @@
 #include "TextScale.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -90,21 +89,7 @@ int main(int argc, char *argv[])
         // images need.
         sessionRead = Startup::prepare(auth, &Startup::restorePendingOrder);
         Startup::useThemeFont();
-        if (compiled.isLoading()) {
-            const auto steps = Startup::firstScreensWarmUp(TextScale().factor());
-            std::size_t next = 0;
-            QEventLoop loop;
-            QTimer idle;
-            QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
-                if (next < steps.size())
-                    steps[next++]();
-                else
-                    idle.stop();
-            });
-            QObject::connect(&compiled, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
-            idle.start(0);
-            loop.exec();
-        }
+        Startup::waitForCompile(compiled, TextScale().factor());
     }
     // 4. The root application, on the route the session decided.
     const QString initialRoute = awaitBlocking(std::move(sessionRead));
