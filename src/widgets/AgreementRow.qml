@@ -53,8 +53,14 @@ RowLayout {
         contentItem: Text {
             text: link.title
             font.pixelSize: Theme.sp(12)
-            font.underline: link.visualFocus
+            font.underline: true
             color: "#2575FC"
+        }
+        background: Item {
+            FocusRing {
+                shown: link.visualFocus
+                cornerRadius: 2
+            }
         }
         onClicked: row.linkTapped(link.title)
     }

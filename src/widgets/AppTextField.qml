@@ -65,7 +65,7 @@ ColumnLayout {
             radius: 12
             color: "#F7F8FA"
             border.width: field.activeFocus ? 1.5 : 1
-            border.color: root.errorText.length > 0 ? "#D32F2F" : (field.activeFocus ? Theme.blue : "#E5E7EB")
+            border.color: root.errorText.length > 0 ? "#D32F2F" : (field.activeFocus ? Theme.accent : "#E5E7EB")
         }
         Icon {
             visible: root.iconName.length > 0

@@ -6,7 +6,7 @@ AppButton {
     id: button
 
     property string iconName: "add"
-    property color fill: Theme.blue
+    property color fill: Theme.accent
     property color iconColor: "white"
     property real radius: 16
 

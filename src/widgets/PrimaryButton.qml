@@ -8,7 +8,7 @@ AppButton {
     id: button
 
     property bool busy: false
-    property color fill: Theme.blue
+    property color fill: Theme.accent
 
     implicitHeight: 50
     stateDescription: button.busy ? "正在处理，请稍候" : button.enabled ? "" : "暂不可用"

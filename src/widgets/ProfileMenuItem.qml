@@ -12,7 +12,7 @@ AbstractButton {
 
     property string iconName
     property string subtitle
-    property color accent: Theme.blue
+    property color accent: Theme.accent
     property bool firstInGroup: false
     property bool lastInGroup: false
 

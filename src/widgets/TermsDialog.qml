@@ -120,7 +120,9 @@ Popup {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: Theme.sp(14)
-                    lineHeight: 1.5
+                    // A multiple of the text's size, not of the font's own (tall) line height.
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: Math.round(font.pixelSize * 1.5)
                     color: "#333333"
                 }
             }

@@ -45,7 +45,7 @@ Rectangle {
                     text: card.avatarLetter
                     font.pixelSize: Theme.sp(18)
                     font.bold: true
-                    color: Theme.blue
+                    color: Theme.accent
                 }
             }
             ColumnLayout {

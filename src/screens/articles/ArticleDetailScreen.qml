@@ -97,7 +97,7 @@ Page {
             implicitWidth: 140
             implicitHeight: 44
             text: "重新加载"
-            fill: page.newsHeader ? "#667EEA" : Theme.blue
+            fill: page.newsHeader ? "#667EEA" : Theme.accent
             Accessible.name: "重新加载"
             onClicked: screenState.loadArticle()
         }
@@ -180,7 +180,12 @@ Page {
         }
     }
 
-    // The body is laid out for the card's inner width.
+    // The body is laid out for the card's inner width, at the system's text size.
+    Binding {
+        target: screenState
+        property: "textScale"
+        value: Theme.textScale
+    }
     Binding {
         target: screenState
         property: "layoutWidth"

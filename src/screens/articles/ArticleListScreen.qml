@@ -79,7 +79,7 @@ Page {
             implicitWidth: 140
             implicitHeight: 44
             text: "重新加载"
-            fill: screenState.hasHeader ? screenState.accent : Theme.blue
+            fill: screenState.hasHeader ? screenState.accent : Theme.accent
             Accessible.name: "重新加载"
             onClicked: screenState.loadArticles()
         }

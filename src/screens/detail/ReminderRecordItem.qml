@@ -56,13 +56,25 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Text {
+                // Date, then channel; with large text the channel moves to the
+                // next line whole ("邮件" never splits).
+                Flow {
+                    id: headingFlow
                     Layout.fillWidth: true
-                    text: entry.heading
-                    font.pixelSize: Theme.sp(14)
-                    font.weight: Font.DemiBold
-                    color: "#333333"
-                    wrapMode: Text.Wrap // large text wraps rather than losing the time
+                    readonly property var parts: entry.heading.split(" · ")
+                    Repeater {
+                        model: headingFlow.parts
+                        delegate: Text {
+                            required property int index
+                            required property string modelData
+                            width: Math.min(implicitWidth, headingFlow.width)
+                            text: modelData + (index < headingFlow.parts.length - 1 ? " · " : "")
+                            font.pixelSize: Theme.sp(14)
+                            font.weight: Font.DemiBold
+                            color: Theme.text
+                            wrapMode: Text.Wrap
+                        }
+                    }
                 }
                 Rectangle {
                     implicitWidth: statusLabel.implicitWidth + 14

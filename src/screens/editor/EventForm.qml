@@ -34,6 +34,20 @@ Page {
         win.update()
     }
 
+    // Cards added after the form first showed are scrolled to; those of the
+    // event being edited are not.
+    property bool shownOnce: false
+    Component.onCompleted: Qt.callLater(() => page.shownOnce = true)
+    // A field reached by Tab or Enter below the fold comes into view.
+    Connections {
+        target: page.Window.window
+        function onActiveFocusItemChanged() {
+            const item = page.Window.activeFocusItem
+            if (item && item.hasOwnProperty("cursorPosition"))
+                ScrollSteps.reveal(flick, item)
+        }
+    }
+
     Connections {
         target: page.formState
         function onFocusClearRequested() { page.dropFocus() }
@@ -258,6 +272,8 @@ Page {
             }
             Repeater {
                 model: page.formState.reminderRules
+                // A rule added below the fold is scrolled into view.
+                onItemAdded: (index, item) => { if (page.shownOnce) Qt.callLater(() => ScrollSteps.reveal(flick, item)) }
                 delegate: ReminderRuleCard {
                     Layout.fillWidth: true
                     formState: page.formState
@@ -284,6 +300,7 @@ Page {
             }
             Repeater {
                 model: page.formState.customFields
+                onItemAdded: (index, item) => { if (page.shownOnce) Qt.callLater(() => ScrollSteps.reveal(flick, item)) }
                 delegate: CustomFieldCard {
                     Layout.fillWidth: true
                     formState: page.formState

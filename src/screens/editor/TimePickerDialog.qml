@@ -75,6 +75,7 @@ Popup {
             visibleItemCount: 5
             wrap: true
             Accessible.ignored: true
+            WheelSteps { wheel: tumbler }
             delegate: Component {
                 Text {
                     id: number

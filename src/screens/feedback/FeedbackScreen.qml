@@ -66,15 +66,25 @@ Page {
             spacing: 0
 
             ReadableText { heading: true; text: "反馈类型"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
+            // The row runs to the screen's edges, so a tile cut there reads as
+            // one more to scroll to; the bar below says the row scrolls.
             ListView {
                 id: typeRow
                 Layout.fillWidth: true
+                Layout.leftMargin: -20
+                Layout.rightMargin: -20
                 Layout.topMargin: 12
-                Layout.preferredHeight: 88
+                Layout.preferredHeight: 88 + 10
                 orientation: ListView.Horizontal
                 spacing: 12
+                leftMargin: 20
+                rightMargin: 20
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                ScrollIndicator.horizontal: ScrollIndicator {
+                    active: typeRow.contentWidth + typeRow.leftMargin + typeRow.rightMargin > typeRow.width
+                    Accessible.ignored: true
+                }
                 model: screenState.types
                 delegate: AbstractButton {
                     id: tile
@@ -139,9 +149,14 @@ Page {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.top: parent.top
-                    anchors.margins: 4
+                    anchors.margins: 1 // inside the border
+                    leftPadding: 14
+                    rightPadding: 14
+                    topPadding: 12
+                    bottomPadding: 8
                     // Up to eight lines high, then it scrolls inside.
-                    implicitHeight: Math.min(Math.max(contentHeight, 4 * 22) , 8 * 22) + topPadding + bottomPadding
+                    implicitHeight: Math.min(Math.max(contentHeight, 4 * lines.height), 8 * lines.height) + topPadding + bottomPadding
+                    FontMetrics { id: lines; font: contentField.font }
                     wrapMode: TextEdit.Wrap
                     font.pixelSize: Theme.sp(15)
                     color: "#333333"

@@ -265,31 +265,33 @@ Page {
     property var deleteDialog: null
     Component {
         id: deleteDialogComponent
-        Dialog {
+        AppDialog {
             id: deleteDialog
             objectName: "deleteDialog"
             property var eventId
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 48, 320)
-            modal: true
-            focus: true // Esc closes it on the desktop
-            title: "删除事件"
-            Label { text: "确定要删除这个事件吗？"; wrapMode: Text.Wrap }
-            footer: DialogButtonBox {
-                TextLinkButton {
+            heading: "删除事件"
+            content: ReadableText {
+                Layout.fillWidth: true
+                text: "确定要删除这个事件吗？"
+                color: "#4B5563"
+                font.pixelSize: Theme.sp(15)
+                wrapMode: Text.Wrap
+            }
+            buttons: [
+                DialogButton {
                     text: "取消"
-                    tint: "#999999"
+                    textColor: "#999999"
                     Accessible.name: "取消删除"
                     onClicked: deleteDialog.close()
-                }
-                TextLinkButton {
+                },
+                DialogButton {
                     text: "删除"
-                    tint: "#E84C3D"
+                    fill: "#E84C3D"
+                    textColor: "white"
                     Accessible.name: "确认删除事件"
                     onClicked: screenState.deleteEvent(deleteDialog.eventId)
                 }
-            }
+            ]
         }
     }
 }

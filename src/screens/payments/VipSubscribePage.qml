@@ -196,7 +196,8 @@ Page {
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: card.modelData.validity
+                                // A number keeps its unit on its line ("30 天" never splits).
+                                text: card.modelData.validity.replace(/ (?=[天年])/g, "\u00A0")
                                 font.pixelSize: Theme.sp(13)
                                 color: "#888888"
                                 wrapMode: Text.Wrap

@@ -323,7 +323,9 @@ Page {
                       + "此操作无法撤销，请谨慎操作。"
                 color: "#4B5563"
                 font.pixelSize: Theme.sp(15)
-                lineHeight: 1.25
+                // A multiple of the text's size, not of the font's own (tall) line height.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Math.round(font.pixelSize * 1.25)
                 wrapMode: Text.Wrap
             }
         ]

@@ -271,7 +271,9 @@ Page {
                 text: "• 1年VIP会员\n• 10条短信提醒额度\n• 10分钟电话提醒额度"
                 color: "#666666"
                 font.pixelSize: Theme.sp(14)
-                lineHeight: 1.3
+                // A multiple of the text's size, not of the font's own (tall) line height.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Math.round(font.pixelSize * 1.3)
             }
         ]
         buttons: DialogButton {

@@ -116,7 +116,7 @@ Page {
         anchors.bottom: parent.bottom
         anchors.margins: 20
         iconName: "add"
-        fill: Theme.blue
+        fill: Theme.accent
         Accessible.name: "添加用户"
     }
 }
