@@ -59,7 +59,7 @@ BottomSheet {
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: Theme.sp(17)
                 font.weight: Font.DemiBold
-                color: "#1A1A2E"
+                color: Theme.heading
                 wrapMode: Text.Wrap
             }
             TextLinkButton {
@@ -97,7 +97,7 @@ BottomSheet {
                     }
                     background: Rectangle {
                         radius: height / 2
-                        color: chip.down ? "#DCE8FF" : "#EEF4FF"
+                        color: chip.down ? Theme.chipPressed : Theme.chipFill
                         border.width: chip.visualFocus ? 2 : 0
                         border.color: Theme.accent
                     }
@@ -126,7 +126,7 @@ BottomSheet {
                     text: sheetState.folderName
                     font.pixelSize: Theme.sp(15)
                     font.weight: Font.DemiBold
-                    color: "#333333"
+                    color: Theme.text
                     elide: Text.ElideRight
                 }
                 ReadableText {
@@ -139,7 +139,7 @@ BottomSheet {
             }
         }
 
-        Rectangle { Layout.fillWidth: true; Layout.topMargin: 8; height: 1; color: "#EEEEEE" }
+        Rectangle { Layout.fillWidth: true; Layout.topMargin: 8; height: 1; color: Theme.dividerLight }
 
         ListView {
             id: list
@@ -180,7 +180,7 @@ BottomSheet {
                         Layout.alignment: Qt.AlignTop
                         name: row.isFolder ? "folder" : "insert_drive_file"
                         size: 24
-                        color: row.isFolder ? "#F5A623" : Theme.accent
+                        color: row.isFolder ? Theme.folderIcon : Theme.accent
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -189,7 +189,7 @@ BottomSheet {
                             Layout.fillWidth: true
                             text: row.name
                             font.pixelSize: Theme.sp(15)
-                            color: "#333333"
+                            color: Theme.text
                             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         }
                         Text {
@@ -257,12 +257,12 @@ BottomSheet {
         }
         heading: "文件已存在，要替换吗？"
         iconName: "warning_amber"
-        iconColor: "#F5A623"
+        iconColor: Theme.folderIcon
         content: ReadableText {
             Layout.fillWidth: true
             text: replaceDialog.fileName
             font.pixelSize: Theme.sp(14)
-            color: "#4B5563"
+            color: Theme.bodyText
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
         buttons: [

@@ -26,7 +26,7 @@ AppButton {
             anchors.topMargin: 3
             anchors.bottomMargin: -3
             radius: parent.radius
-            color: "#302575FC"
+            color: Theme.accentShadow
         }
     }
 }

@@ -14,7 +14,7 @@ Rectangle {
 
     visible: notice.shown
     implicitHeight: visible ? Math.max(36, row.implicitHeight + 8) : 0
-    color: "#FFF3E0"
+    color: Theme.offlineFill
     Accessible.role: Accessible.AlertMessage
     Accessible.name: notice.text
 
@@ -24,11 +24,11 @@ Rectangle {
         anchors.leftMargin: 16
         anchors.rightMargin: 4
         spacing: 8
-        Icon { name: "cloud_off"; size: 18; color: "#8D5B00" }
+        Icon { name: "cloud_off"; size: 18; color: Theme.offlineText }
         Text {
             Layout.fillWidth: true
             text: banner.notice.text
-            color: "#8D5B00"
+            color: Theme.offlineText
             font.pixelSize: Theme.sp(13)
             wrapMode: Text.Wrap
             // The bar itself carries the text for a screen reader.
@@ -39,7 +39,7 @@ Rectangle {
             Layout.preferredWidth: 24
             Layout.preferredHeight: 24
             running: visible
-            Material.accent: "#1A56DB"
+            Material.accent: Theme.offlineAction
             Accessible.ignored: true
         }
         TextLinkButton {
@@ -48,7 +48,7 @@ Rectangle {
             text: banner.notice.retrying ? "正在重试" : "重试"
             enabled: !banner.notice.retrying
             stateDescription: banner.notice.retrying ? "正在处理，请稍候" : ""
-            tint: "#1A56DB"
+            tint: Theme.offlineAction
             font.weight: Font.DemiBold
             Accessible.name: "重试：重新加载最新数据"
             onClicked: banner.notice.retry()

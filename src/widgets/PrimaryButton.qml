@@ -36,7 +36,7 @@ AppButton {
     background: Rectangle {
         implicitHeight: 50
         radius: 12
-        color: button.enabled || button.busy ? button.fill : "#BDBDBD"
+        color: button.enabled || button.busy ? button.fill : Theme.disabledFill
         border.width: button.visualFocus ? 3 : 0
         border.color: Qt.darker(button.fill, 1.6)
     }

@@ -25,6 +25,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -51,7 +52,20 @@ QQuickWindow *g_window = nullptr;
 // Shots kept for the README's strip, by name.
 QMap<QString, QImage> g_kept;
 
-void settle(int ms = 400) { QTest::qWait(ms); }
+// Waits `ms`, then until the window has drawn nothing new for a quarter of a
+// second (answers landed, tabs built, animations over), at most 4 s more: on
+// a busy machine a fixed wait shot screens half built.
+void settle(int ms = 400)
+{
+    QTest::qWait(ms);
+    QElapsedTimer sinceFrame, total;
+    sinceFrame.start();
+    total.start();
+    const auto connection = QObject::connect(g_window, &QQuickWindow::frameSwapped, [&] { sinceFrame.restart(); });
+    while (sinceFrame.elapsed() < 250 && total.elapsed() < 4000)
+        QTest::qWait(20);
+    QObject::disconnect(connection);
+}
 
 void shoot(const QString &name)
 {

@@ -135,7 +135,7 @@ ColumnLayout {
                                 fontSizeMode: Text.HorizontalFit
                                 minimumPixelSize: 8
                                 horizontalAlignment: Text.AlignHCenter
-                                color: cell.selected ? "#E6FFFFFF" : Theme.hintText
+                                color: cell.selected ? Theme.onAccentMuted : Theme.hintText
                             }
                         }
                     }

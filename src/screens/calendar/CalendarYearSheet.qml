@@ -95,14 +95,14 @@ BottomSheet {
                     y: (yearWheel.height - yearWheel.height / yearWheel.visibleItemCount) / 2
                     width: yearWheel.width - 48
                     height: 1
-                    color: "#E8E8E8"
+                    color: Theme.wheelLine
                 }
                 Rectangle {
                     x: 24
                     y: (yearWheel.height + yearWheel.height / yearWheel.visibleItemCount) / 2
                     width: yearWheel.width - 48
                     height: 1
-                    color: "#E8E8E8"
+                    color: Theme.wheelLine
                 }
                 delegate: Text {
                     required property int index

@@ -28,13 +28,13 @@ Item {
         anchors.topMargin: 2
         anchors.bottomMargin: -2
         radius: 16
-        color: "#0D000000"
+        color: Theme.shadow
     }
     Rectangle {
         anchors.fill: parent
         radius: 16
         color: "white"
-        border.color: "#08000000"
+        border.color: Theme.shadowFaint
     }
 
     ColumnLayout {
@@ -52,7 +52,7 @@ Item {
             text: card.title
             font.pixelSize: Theme.sp(16)
             font.weight: Font.DemiBold
-            color: "#1A1A2E"
+            color: Theme.heading
         }
         ColumnLayout {
             id: body

@@ -151,7 +151,7 @@ Page {
                             text: "事件通知记录"
                             font.pixelSize: Theme.sp(16)
                             font.weight: Font.DemiBold
-                            color: "#1A1A2E"
+                            color: Theme.heading
                         }
                         Rectangle {
                             visible: screenState.recordCountText.length > 0
@@ -164,7 +164,7 @@ Page {
                                 anchors.centerIn: parent
                                 text: screenState.recordCountText
                                 font.pixelSize: Theme.sp(12)
-                                color: "#9C27B0"
+                                color: Theme.purple
                             }
                         }
                         Item { Layout.fillWidth: true }
@@ -176,7 +176,7 @@ Page {
                         iconSize: 18
                         text: "刷新"
                         textSize: 14
-                        tint: "#9C27B0"
+                        tint: Theme.purple
                         implicitHeight: Math.max(32, implicitContentHeight + topPadding + bottomPadding)
                         Accessible.name: "刷新提醒记录"
                         onClicked: screenState.loadRecords()
@@ -192,7 +192,7 @@ Page {
                         width: 28
                         height: 28
                         running: parent.visible
-                        Material.accent: "#9C27B0"
+                        Material.accent: Theme.purple
                     }
                 }
 
@@ -212,14 +212,14 @@ Page {
                         spacing: 12
                         RowLayout {
                             spacing: 8
-                            Icon { name: "error_outline"; size: 20; color: "#E53935" }
+                            Icon { name: "error_outline"; size: 20; color: Theme.errorIcon }
                             ReadableText { alert: true; text: "加载提醒记录失败"; font.pixelSize: Theme.sp(14); color: "#C62828" }
                         }
                         PrimaryButton {
                             Layout.fillWidth: true
                             implicitHeight: 40
                             text: "重新加载"
-                            fill: "#9C27B0"
+                            fill: Theme.purple
                             font.pixelSize: Theme.sp(14)
                             Accessible.role: Accessible.Button
                             Accessible.name: "重新加载提醒记录"
@@ -234,9 +234,9 @@ Page {
                     topPadding: 12
                     bottomPadding: 12
                     spacing: 8
-                    Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "inbox"; size: 48; color: "#CCCCCC" }
-                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无提醒记录"; font.pixelSize: Theme.sp(14); color: "#999999" }
-                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "触发提醒后会在此显示发送历史"; font.pixelSize: Theme.sp(12); color: "#BBBBBB" }
+                    Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "inbox"; size: 48; color: Theme.faintIcon }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无提醒记录"; font.pixelSize: Theme.sp(14); color: Theme.hintText }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "触发提醒后会在此显示发送历史"; font.pixelSize: Theme.sp(12); color: Theme.disabledText }
                 }
 
                 Column {

@@ -25,7 +25,7 @@ Rectangle {
     implicitHeight: row.implicitHeight + 24
     radius: 12
     color: "#FAFAFA"
-    border.color: "#F0F0F0"
+    border.color: Theme.hairline
 
     RowLayout {
         id: row
@@ -95,7 +95,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: entry.summary
                 font.pixelSize: Theme.sp(13)
-                color: "#555555"
+                color: Theme.summaryText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -103,8 +103,8 @@ Rectangle {
             Flow {
                 Layout.fillWidth: true
                 spacing: 10
-                Text { text: entry.timingText; font.pixelSize: Theme.sp(12); color: "#888888" }
-                Text { visible: entry.orderText.length > 0; text: entry.orderText; font.pixelSize: Theme.sp(12); color: "#888888" }
+                Text { text: entry.timingText; font.pixelSize: Theme.sp(12); color: Theme.tertiaryText }
+                Text { visible: entry.orderText.length > 0; text: entry.orderText; font.pixelSize: Theme.sp(12); color: Theme.tertiaryText }
             }
         }
     }

@@ -23,7 +23,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: control.radius
-        color: control.down ? Qt.darker(control.fill.a > 0 ? control.fill : "#F3F4F6", 1.06) : control.fill
+        color: control.down ? Qt.darker(control.fill.a > 0 ? control.fill : Theme.pressedFill, 1.06) : control.fill
         border.width: control.borderColor.a > 0 ? 1 : 0
         border.color: control.borderColor
         FocusRing {

@@ -51,7 +51,7 @@ Item {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: exportState.progressText
-                color: "#4B5563"
+                color: Theme.bodyText
                 font.pixelSize: Theme.sp(14)
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.StaticText
@@ -61,7 +61,7 @@ Item {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: exportState.detailText
-                color: exportState.phase === CalendarExportState.Failed ? Theme.failure : "#4B5563"
+                color: exportState.phase === CalendarExportState.Failed ? Theme.failure : Theme.bodyText
                 font.pixelSize: Theme.sp(14)
                 wrapMode: Text.WrapAnywhere
                 Accessible.role: Accessible.StaticText
@@ -71,7 +71,7 @@ Item {
         buttons: DialogButton {
             text: exportState.buttonText
             Accessible.name: exportState.phase === CalendarExportState.Exporting ? "取消导出" : "关闭导出结果"
-            fill: exportState.phase === CalendarExportState.Exporting ? "#F5F5F5" : "#667EEA"
+            fill: exportState.phase === CalendarExportState.Exporting ? Theme.neutralFill : Theme.indigo
             textColor: exportState.phase === CalendarExportState.Exporting ? "black" : "white"
             onClicked: exportState.close()
         }
