@@ -20,6 +20,7 @@ AppButton {
     background: Rectangle {
         radius: 12
         color: Qt.rgba(button.accent.r, button.accent.g, button.accent.b, button.down ? 0.2 : 0.1)
+        FocusRing { shown: button.visualFocus; cornerRadius: 12 }
     }
     onClicked: Navigator.pop()
 }

@@ -48,6 +48,10 @@ ColumnLayout {
         bottomPadding: 0
         verticalAlignment: TextInput.AlignVCenter
         echoMode: root.secret && root.hidden ? TextInput.Password : TextInput.Normal
+        // The default mask (a full-width circle in the CJK font) runs into one
+        // bar: a bullet with some room around each.
+        passwordCharacter: "\u2022"
+        font.letterSpacing: echoMode === TextInput.Password ? 3 : 0
         font.pixelSize: Theme.sp(15)
         color: Theme.text
         placeholderTextColor: Theme.placeholder

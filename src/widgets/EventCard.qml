@@ -92,7 +92,7 @@ Rectangle {
         GridLayout {
             id: dateRow
             Layout.fillWidth: true
-            columns: dateIcon.width + dateLabel.implicitWidth + repeatPill.implicitWidth + 2 * columnSpacing <= width ? 3 : 2
+            columns: dateIcon.width + dateLabel.implicitWidth + repeatPill.implicitWidth + 2 * columnSpacing <= content.width ? 3 : 2
             columnSpacing: 6
             rowSpacing: 6
             Icon { id: dateIcon; name: "calendar_today"; size: 16; color: Theme.tertiaryText; Layout.alignment: dateRow.columns === 3 ? Qt.AlignVCenter : Qt.AlignTop }

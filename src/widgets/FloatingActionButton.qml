@@ -19,6 +19,7 @@ AppButton {
         implicitHeight: 56
         radius: button.radius
         color: button.down ? Qt.darker(button.fill, 1.1) : button.fill
+        FocusRing { shown: button.visualFocus; cornerRadius: button.radius }
         // A soft shadow under the button.
         Rectangle {
             z: -1

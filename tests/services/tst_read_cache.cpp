@@ -350,6 +350,9 @@ private slots:
         QVERIFY(!notice.shown());
         notice.retry();
         QCOMPARE(retries, 1);
+        // The busy state ends by itself when no answer comes.
+        QTRY_VERIFY(!notice.retrying());
+        QTRY_COMPARE(clock.delaysUnderWay(), 0);
         Clock::setInstance(nullptr);
     }
 };

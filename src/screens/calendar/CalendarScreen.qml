@@ -73,6 +73,7 @@ Page {
                         spacing: 0
                         CalendarSelectorRow {
                             Layout.fillWidth: true
+                            availableWidth: onWhite.width - 22
                             Layout.topMargin: 10
                             Layout.leftMargin: 10
                             Layout.rightMargin: 12
@@ -99,7 +100,8 @@ Page {
                     Layout.rightMargin: 16
                     Layout.topMargin: 14
                     Layout.bottomMargin: 12
-                    columns: dayTitle.implicitWidth + dayCount.implicitWidth + 16 <= width ? 2 : 1
+                    // Against the list's width: the grid's own width follows its columns.
+                    columns: dayTitle.implicitWidth + dayCount.implicitWidth + 16 <= top.width - 32 ? 2 : 1
                     columnSpacing: 16
                     rowSpacing: 2
                     ReadableText {

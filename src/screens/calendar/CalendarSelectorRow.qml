@@ -11,8 +11,10 @@ GridLayout {
     id: selectorRow
 
     required property CalendarScreenState screenState
+    // The width the row is given, from outside: its own width follows its columns.
+    property real availableWidth: width
 
-    columns: monthGroup.implicitWidth + dayGroup.implicitWidth + columnSpacing <= selectorRow.width ? 2 : 1
+    columns: monthGroup.implicitWidth + dayGroup.implicitWidth + columnSpacing <= selectorRow.availableWidth ? 2 : 1
     rowSpacing: 0
     columnSpacing: 2
 

@@ -132,6 +132,7 @@ Page {
             }
 
             DetailCard {
+                id: historyCard
                 Layout.fillWidth: true
 
                 // Title and count, and at the right "刷新"; with large text
@@ -139,7 +140,8 @@ Page {
                 GridLayout {
                     id: recordsHeader
                     Layout.fillWidth: true
-                    columns: titleGroup.implicitWidth + refreshButton.implicitWidth + columnSpacing <= width ? 2 : 1
+                    // Against the card's own width: the grid's width follows its columns.
+                    columns: titleGroup.implicitWidth + refreshButton.implicitWidth + columnSpacing <= historyCard.width - 32 ? 2 : 1
                     columnSpacing: 8
                     rowSpacing: 4
                     RowLayout {
@@ -239,14 +241,14 @@ Page {
                     ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "触发提醒后会在此显示发送历史"; font.pixelSize: Theme.sp(12); color: Theme.disabledText }
                 }
 
-                Column {
+                ColumnLayout {
                     visible: screenState.recordsStatus === EventDetailScreenState.RecordsLoaded
                     Layout.fillWidth: true
                     spacing: 10
                     Repeater {
                         model: screenState.records
                         delegate: ReminderRecordItem {
-                            width: parent ? parent.width : 0
+                            Layout.fillWidth: true
                         }
                     }
                 }

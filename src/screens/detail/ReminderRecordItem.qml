@@ -101,10 +101,11 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Flow {
+                id: footer
                 Layout.fillWidth: true
                 spacing: 10
-                Text { text: entry.timingText; font.pixelSize: Theme.sp(12); color: Theme.tertiaryText }
-                Text { visible: entry.orderText.length > 0; text: entry.orderText; font.pixelSize: Theme.sp(12); color: Theme.tertiaryText }
+                Text { width: Math.min(implicitWidth, footer.width); wrapMode: Text.Wrap; text: entry.timingText; font.pixelSize: Theme.sp(12); color: Theme.tertiaryText }
+                Text { visible: entry.orderText.length > 0; width: Math.min(implicitWidth, footer.width); wrapMode: Text.Wrap; text: entry.orderText; font.pixelSize: Theme.sp(12); color: Theme.tertiaryText }
             }
         }
     }

@@ -31,7 +31,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: parent ? Math.min(parent.width * 0.98, parent.width - 16) : 374
-    height: Math.min(480, implicitHeight)
+    height: parent ? Math.min(parent.height - 32, implicitHeight) : implicitHeight
     x: parent ? (parent.width - width) / 2 : 8
     y: parent ? (parent.height - height) / 2 : 0
     padding: 0

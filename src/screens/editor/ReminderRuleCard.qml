@@ -64,7 +64,7 @@ Rectangle {
         GridLayout {
             id: daysRow
             Layout.fillWidth: true
-            columns: daysLabel.implicitWidth + 32 + Math.max(44, daysValue.implicitWidth) + 32 + daysHint.implicitWidth + 4 * columnSpacing <= width ? 5 : 4
+            columns: daysLabel.implicitWidth + 32 + Math.max(44, daysValue.implicitWidth) + 32 + daysHint.implicitWidth + 4 * columnSpacing <= content.width ? 5 : 4
             columnSpacing: 10
             rowSpacing: 4
             ReadableText { id: daysLabel; text: "提前"; font.pixelSize: Theme.sp(14); color: Theme.tertiaryText }
@@ -149,7 +149,7 @@ Rectangle {
                 }
                 return widest
             }
-            columns: widestChip * 4 + 3 * columnSpacing <= width ? 4 : 2
+            columns: widestChip * 4 + 3 * columnSpacing <= content.width + 32 ? 4 : 2
             columnSpacing: 8
             rowSpacing: 8
             Repeater {

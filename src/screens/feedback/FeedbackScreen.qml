@@ -94,6 +94,9 @@ Page {
                     readonly property color tint: modelData.color
                     width: 88
                     height: 88
+                    focusPolicy: Qt.StrongFocus
+                    Keys.onReturnPressed: tile.clicked()
+                    Keys.onEnterPressed: tile.clicked()
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: "反馈类型：" + modelData.label
                     Accessible.checkable: true
@@ -106,6 +109,7 @@ Page {
                         border.color: tile.selected ? tile.tint : Theme.divider
                         Behavior on color { ColorAnimation { duration: 200 } }
                         Behavior on border.color { ColorAnimation { duration: 200 } }
+                        FocusRing { shown: tile.visualFocus; cornerRadius: 12 }
                     }
                     contentItem: Column {
                         spacing: 8

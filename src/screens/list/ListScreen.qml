@@ -1,8 +1,6 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt.labs.qmlmodels
 import Vantelo
 
 Page {
@@ -108,14 +106,29 @@ Page {
             }
             onContentYChanged: screenState.onScroll(contentY - originY, Math.max(0, contentHeight + bottomMargin - height))
 
-            delegate: DelegateChooser {
-                role: "kind"
+            // One delegate; each row loads what its kind shows. (A plain
+            // choice rather than DelegateChooser, whose plugin the start would
+            // load. The file has no bound components: the Loader makes them.)
+            delegate: Loader {
+                id: row
+                required property int index
+                required property var model
+                readonly property int kind: row.model.kind
+                // For the keys above: the event of the row the keyboard is on.
+                readonly property var eventId: row.kind === PagedList.ItemRow ? row.model.eventId : undefined
+                width: ListView.view.width
+                sourceComponent: row.kind === PagedList.ItemRow ? itemRow
+                               : row.kind === PagedList.HeaderRow ? headerRow
+                               : row.kind === PagedList.LoadingRow ? loadingRow
+                               : row.kind === PagedList.ErrorRow ? errorRow
+                               : row.kind === PagedList.EmptyRow ? emptyRow
+                               : row.kind === PagedList.LoadingMoreRow ? loadingMoreRow
+                               : endRow
 
-                DelegateChoice {
-                    roleValue: PagedList.HeaderRow
-                    delegate: Item {
-                        width: ListView.view.width
-                        implicitHeight: 56
+                Component {
+                    id: headerRow
+                    Item {
+                        implicitHeight: Math.max(56, searchField.implicitHeight + 16)
                         Rectangle {
                             anchors.fill: parent
                             anchors.leftMargin: 16
@@ -155,68 +168,58 @@ Page {
                         }
                     }
                 }
-                DelegateChoice {
-                    roleValue: PagedList.LoadingRow
-                    delegate: Item {
-                        width: ListView.view.width
+                Component {
+                    id: loadingRow
+                    Item {
                         implicitHeight: 200
                         BusyIndicator { anchors.centerIn: parent; running: true }
                     }
                 }
-                DelegateChoice {
-                    roleValue: PagedList.ErrorRow
-                    delegate: Column {
-                        width: ListView.view.width
+                Component {
+                    id: errorRow
+                    Column {
                         topPadding: 80
                         spacing: 12
                         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 56; color: Theme.failure }
-                        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: screenState.failureText; color: Theme.secondaryText; font.pixelSize: Theme.sp(15) }
+                        ReadableText {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: Math.min(implicitWidth, parent.width - 32)
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: screenState.failureText
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.sp(15)
+                        }
                     }
                 }
-                DelegateChoice {
-                    roleValue: PagedList.EmptyRow
-                    delegate: Column {
-                        width: ListView.view.width
+                Component {
+                    id: emptyRow
+                    Column {
                         topPadding: 80
                         spacing: 12
                         Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "event_note"; size: 56; color: Theme.disabledText }
                         ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无相关事件"; color: Theme.hintText; font.pixelSize: Theme.sp(15) }
                     }
                 }
-                DelegateChoice {
-                    roleValue: PagedList.ItemRow
-                    delegate: Item {
-                        id: row
-                        required property var eventId
-                        required property string title
-                        required property string dateText
-                        required property string repeatText
-                        required property string description
-                        required property bool showDescription
-                        required property string daysText
-                        required property string tagText
-                        required property color categoryColor
-                        required property color categoryLightColor
-                        required property bool completed
-                        required property string readingText
-
-                        width: ListView.view.width
+                Component {
+                    id: itemRow
+                    Item {
                         implicitHeight: card.implicitHeight
                         EventCard {
                             id: card
                             x: 16
                             width: parent.width - 32
-                            title: row.title
-                            readingText: row.readingText
-                            dateText: row.dateText
-                            repeatText: row.repeatText
-                            description: row.description
-                            showDescription: row.showDescription
-                            daysText: row.daysText
-                            tagText: row.tagText
-                            categoryColor: row.categoryColor
-                            categoryLightColor: row.categoryLightColor
-                            completed: row.completed
+                            title: row.model.title
+                            readingText: row.model.readingText
+                            dateText: row.model.dateText
+                            repeatText: row.model.repeatText
+                            description: row.model.description
+                            showDescription: row.model.showDescription
+                            daysText: row.model.daysText
+                            tagText: row.model.tagText
+                            categoryColor: row.model.categoryColor
+                            categoryLightColor: row.model.categoryLightColor
+                            completed: row.model.completed
                             keyboardFocus: row.ListView.isCurrentItem && list.activeFocus
                             onOpened: screenState.showEventDetail(row.eventId)
                             onEditRequested: screenState.editEvent(row.eventId)
@@ -224,10 +227,9 @@ Page {
                         }
                     }
                 }
-                DelegateChoice {
-                    roleValue: PagedList.LoadingMoreRow
-                    delegate: Item {
-                        width: ListView.view.width
+                Component {
+                    id: loadingMoreRow
+                    Item {
                         implicitHeight: 40
                         Row {
                             anchors.centerIn: parent
@@ -237,10 +239,9 @@ Page {
                         }
                     }
                 }
-                DelegateChoice {
-                    roleValue: PagedList.EndRow
-                    delegate: Item {
-                        width: ListView.view.width
+                Component {
+                    id: endRow
+                    Item {
                         implicitHeight: 40
                         ReadableText { anchors.centerIn: parent; text: "没有更多了"; color: Theme.hintText; font.pixelSize: Theme.sp(13) }
                     }

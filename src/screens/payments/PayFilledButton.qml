@@ -45,5 +45,6 @@ Button {
         implicitHeight: 50
         radius: 12
         color: button.enabled || button.busy ? (button.down ? Qt.darker(button.fill, 1.1) : button.fill) : button.disabledFill
+        FocusRing { shown: button.visualFocus; cornerRadius: 12 }
     }
 }

@@ -32,5 +32,6 @@ Button {
         color: button.down ? Theme.pressedWhite : "white"
         border.color: button.border
         border.width: 1
+        FocusRing { shown: button.visualFocus; cornerRadius: 12 }
     }
 }

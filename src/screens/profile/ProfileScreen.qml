@@ -339,7 +339,7 @@ Page {
         headerColor: "#009688"
     }
 
-    // Loaded at the first export: it brings in Qt Quick Dialogs.
+    // Loaded at the first export, with the file sheet it shows.
     Loader {
         id: calendarExport
         active: false
