@@ -2,6 +2,7 @@
 
 #include "ApiService.h"
 #include "AuthService.h"
+#include "Await.h"
 #include "Clock.h"
 #include "Error.h"
 #include "Event.h"
@@ -417,32 +418,31 @@ void EventFormState::submitForm()
     emit changed();
 
     [](QPointer<EventFormState> self, bool edit, qint64 eventId) -> QCoro::Task<> {
-        std::optional<Error> failure;
-        bool requestSent = false;
-        try {
+        const Outcome<void> session = co_await attempt([](bool refreshUser) -> QCoro::Task<> {
             AuthService &auth = AuthService::instance();
             co_await auth.initialize();
-            if (!edit)
+            if (refreshUser)
                 co_await auth.refreshUserInfo();
-            // Leaving the form discards its changes: nothing is sent for a closed form.
-            if (!self)
-                co_return;
-            const std::optional<User> &user = auth.currentUser();
-            if (!user)
-                throw appError(QStringLiteral("请先登录"));
-            if (!edit && (user->id == 0 || user->id > 1'000'000'000))
-                throw appError(QStringLiteral("用户信息异常，请重新登录"));
+        }(!edit));
+        // Leaving the form discards its changes: nothing is sent for a closed form.
+        if (!self)
+            co_return;
+        std::optional<Error> failure = session.error;
+        bool requestSent = false;
+        const std::optional<User> &user = AuthService::instance().currentUser();
+        if (!failure && !user)
+            failure = appError(QStringLiteral("请先登录"));
+        if (!failure && !edit && (user->id == 0 || user->id > 1'000'000'000))
+            failure = appError(QStringLiteral("用户信息异常，请重新登录"));
+        if (!failure) {
             const qint64 userId = user->id;
             Json body = self->requestBody(userId);
             if (!edit)
                 self->logAddRequest(body, userId);
             requestSent = true;
-            if (edit)
-                co_await ApiService::updateEvent(eventId, std::move(body));
-            else
-                co_await ApiService::createEventFull(std::move(body));
-        } catch (...) {
-            failure = toError(std::current_exception());
+            failure = (co_await attempt(edit ? ApiService::updateEvent(eventId, std::move(body))
+                                             : ApiService::createEventFull(std::move(body))))
+                          .error;
         }
         if (!self)
             co_return;
