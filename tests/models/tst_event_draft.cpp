@@ -99,9 +99,9 @@ private slots:
             << EventDraft{.title = QStringLiteral("生日"), .date = {1990, 5, 17}, .hasYear = false, .repeatType = QStringLiteral("YEARLY"), .repeatInterval = 0}
             << head("生日", R"("solarYear":null,"solarMonth":5,"solarDay":17)") + kNoLunar + R"(,"repeatType":"YEARLY","repeatInterval":0,)" + noRules;
         QTest::newRow("lunar with a year, text kept as given")
-            << EventDraft{.title = QStringLiteral(" 生日 "), .description = QStringLiteral("\"引号\""), .category = 6,
+            << EventDraft{.title = QStringLiteral(" 生日 "), .description = QStringLiteral("“引号” \\ /"), .category = 6,
                           .calendar = EventDraft::Calendar::Lunar, .date = {1965, 8, 15}}
-            << head(" 生日 ", kNoSolar, R"("\"引号\"")", 6) + R"("lunarYear":1965,"lunarMonth":8,"lunarDay":15,"repeatType":"NONE","repeatInterval":1,)" + noRules;
+            << head(" 生日 ", kNoSolar, "\"“引号” \\\\ /\"", 6) + R"("lunarYear":1965,"lunarMonth":8,"lunarDay":15,"repeatType":"NONE","repeatInterval":1,)" + noRules;
         QTest::newRow("every 3 months")
             << EventDraft{.title = QStringLiteral("生日"), .date = {2026, 3, 10}, .repeatType = QStringLiteral("CUSTOM"), .repeatInterval = 3,
                           .repeatUnit = QStringLiteral("MONTHS")}
