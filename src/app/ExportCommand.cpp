@@ -66,11 +66,21 @@ int run(int argc, char *argv[])
         print(stderr, QStringLiteral("没有已保存的登录会话，请先在应用中登录"));
         return 1;
     }
+    // "-": the calendar goes to standard output, to be piped on; what is said
+    // about it goes to standard error then.
+    const bool toOutput = file == QLatin1String("-");
     try {
-        const auto result = awaitBlocking(CalendarExport::exportTo(QFileInfo(file).absoluteFilePath(), {}));
-        print(stdout, QStringLiteral("已导出 %1 个事件到 %2").arg(result.exported).arg(file));
-        if (result.withoutDate > 0)
-            print(stderr, QStringLiteral("%1 个事件没有可用的日期，未导出").arg(result.withoutDate));
+        const CalendarExport::Calendar calendar = awaitBlocking(CalendarExport::makeCalendar({}));
+        if (toOutput) {
+            if (std::fwrite(calendar.text.constData(), 1, size_t(calendar.text.size()), stdout) != size_t(calendar.text.size())
+                || std::fflush(stdout) != 0)
+                throw appError(QStringLiteral("无法写入标准输出"));
+        } else {
+            CalendarExport::writeTo(QFileInfo(file).absoluteFilePath(), calendar.text);
+        }
+        print(toOutput ? stderr : stdout, QStringLiteral("已导出 %1 个事件到 %2").arg(calendar.result.exported).arg(file));
+        if (calendar.result.withoutDate > 0)
+            print(stderr, QStringLiteral("%1 个事件没有可用的日期，未导出").arg(calendar.result.withoutDate));
         return 0;
     } catch (const Error &e) {
         print(stderr, QStringLiteral("导出失败: ") + reasonOf(e));

@@ -1,7 +1,8 @@
 #pragma once
 
 // "vantelo --export-ics FILE": every event of the saved session into an
-// iCalendar file, without a window or a display, for scripted backups.
+// iCalendar file, without a window or a display, for scripted backups. FILE
+// "-" is standard output; a pipe or a device named as FILE is written into.
 namespace ExportCommand {
 // True when the arguments ask for the export.
 bool requested(int argc, char *argv[]);

@@ -25,6 +25,22 @@ User User::fromJson(const Json &json)
     return u;
 }
 
+User User::fromUserAnswer(const Json &json)
+{
+    requireObject(json, "user");
+    User u;
+    const auto id = optInt(json, "id");
+    u.id = id ? *id : intOr(json, "userId", 0);
+    u.username = stringOr(json, "username");
+    u.email = stringOr(json, "email");
+    u.phone = stringOr(json, "phone");
+    u.isVip = boolOr(json, "isVip", false);
+    u.vipExpireTime = lenientDateTime(json, "vipExpireTime");
+    u.remainingSmsCount = intOr(json, "remainingSmsCount", 0);
+    u.remainingPhoneMinutes = intOr(json, "remainingPhoneMinutes", 0);
+    return u;
+}
+
 Json User::toJson() const
 {
     Json j = Json::object();

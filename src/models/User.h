@@ -25,6 +25,11 @@ struct User
 
     // "id", else "userId"; "username" when not empty, else "name". Strict types and dates.
     static User fromJson(const Json &json);
+    // An answer of the API host's user endpoints ("/api/auth/me",
+    // "/api/user/findByUsername"): "id", else "userId", else 0; "username",
+    // "email" and "phone" as text or ""; a membership end that cannot be read
+    // is none. Never an avatar, a date of its own or a membership product.
+    static User fromUserAnswer(const Json &json);
     // The twelve keys in table order; absent values as null.
     Json toJson() const;
     // An absent argument keeps the current value.

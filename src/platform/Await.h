@@ -1,13 +1,56 @@
 #pragma once
 
+#include "Error.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 
 #include <exception>
 #include <optional>
 
+// What a task gave: its value, or the error it raised.
+template<typename T>
+struct Outcome
+{
+    std::optional<T> value;
+    std::optional<Error> error;
+};
+
+template<>
+struct Outcome<void>
+{
+    std::optional<Error> error;
+};
+
+// Awaits the task and gives its value or its error, never raising. A co_await
+// cannot sit in a catch block, so code that awaits again after a failure (or
+// checks its screen is still there first) writes
+//     const Outcome<User> saved = co_await attempt(ApiService::updateUserProfile(email, name));
+//     if (!self) co_return;
+//     if (saved.error) …
+template<typename T>
+QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> task)
+{
+    try {
+        co_return Outcome<T>{co_await std::move(task), std::nullopt};
+    } catch (...) {
+        co_return Outcome<T>{std::nullopt, toError(std::current_exception())};
+    }
+}
+
+inline QCoro::Task<Outcome<void>> attempt(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        co_return Outcome<void>{toError(std::current_exception())};
+    }
+    co_return Outcome<void>{};
+}
+
 // Runs the event loop until the task has finished and gives its result
 // (or rethrows its error). For start-up and tests only; never inside a screen.
+// QCoro 0.10's QCoro::waitFor() rethrows a task's error too: with it, this can go.
 template<typename T>
 T awaitBlocking(QCoro::Task<T> task)
 {

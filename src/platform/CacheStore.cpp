@@ -1,5 +1,6 @@
 #include "CacheStore.h"
 
+#include "Error.h"
 #include "LogMask.h"
 #include "Logging.h"
 
@@ -7,9 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The layout of the file; a file of another layout is started afresh.
@@ -19,6 +27,46 @@ const char *const kCreate[] = {
     "CREATE TABLE answers (key TEXT PRIMARY KEY, kind TEXT NOT NULL, body TEXT NOT NULL, stored_at INTEGER NOT NULL)",
     "CREATE INDEX answers_by_kind ON answers (kind, stored_at)",
 };
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+QString reasonOfErrno() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Ours and writable by no one else.
+bool isOwnAndPrivate(const struct stat &st)
+{
+    return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Moves the entry at `path` aside as PATH.unsafe (PATH.unsafe-2 … when that
+// is taken): the entry itself, never what a link there points at. Empty when
+// it could not be moved.
+QString moveAside(const QString &path)
+{
+    for (int n = 1; n <= 20; ++n) {
+        const QString to = path + (n == 1 ? QStringLiteral(".unsafe") : QStringLiteral(".unsafe-%1").arg(n));
+        struct stat taken {};
+        if (::lstat(native(to).constData(), &taken) == 0)
+            continue;
+        if (::rename(native(path).constData(), native(to).constData()) == 0)
+            return to;
+        break;
+    }
+    return {};
+}
+
+// Moves aside a file SQLite keeps beside the cache (its journal, its WAL)
+// unless it is a private regular file of ours: SQLite would follow a link there.
+void checkCompanion(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0 || (S_ISREG(st.st_mode) && isOwnAndPrivate(st)))
+        return;
+    const QString aside = moveAside(path);
+    if (aside.isEmpty())
+        ::unlink(native(path).constData());
+    qCWarning(lcStore).noquote() << QStringLiteral("读缓存旁的文件不是本用户的普通文件，已移开: %1").arg(path);
+}
 
 // SQLite's primary result codes for a file that is damaged or is no database.
 bool isCorruption(const QSqlError &error)
@@ -59,22 +107,20 @@ struct CacheStore::Db
 
     bool openFile(QString *why)
     {
-        const QFileInfo info(path);
-        const QString dir = info.absolutePath();
-        if (!QDir().mkpath(dir)) {
-            *why = QStringLiteral("cannot create ") + dir;
+        if (!CacheStore::makePrivateFolder(QFileInfo(path).absolutePath(), why))
             return false;
-        }
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        // Private before SQLite writes a byte; the journal files take this mode.
-        if (!info.exists()) {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly)) {
-                *why = file.errorString();
-                return false;
-            }
-        }
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            checkCompanion(path + QLatin1String(suffix));
+        // The file as SQLite will find it, opened without following a link
+        // and private before SQLite writes a byte (the journal files take its
+        // mode). Held open until SQLite has opened the path, so that what it
+        // opened can be compared with what was checked.
+        const int fd = openOwnFile(why);
+        if (fd < 0)
+            return false;
+        struct stat checked {};
+        ::fstat(fd, &checked);
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
             db.setDatabaseName(path);
@@ -86,11 +132,61 @@ struct CacheStore::Db
             }
         }
         open = true;
+        struct stat now {};
+        if (::lstat(native(path).constData(), &now) != 0 || now.st_dev != checked.st_dev || now.st_ino != checked.st_ino) {
+            *why = QStringLiteral("the file changed while it was opened");
+            close();
+            return false;
+        }
         if (!prepare(why)) {
             close();
             return false;
         }
         return true;
+    }
+
+    // Opens (or creates) the cache file itself. A link there, or anything
+    // that is not a regular file of ours that no one else may write, is
+    // moved aside first.
+    int openOwnFile(QString *why)
+    {
+        for (int tries = 0; tries < 2; ++tries) {
+            const int fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && isOwnAndPrivate(st)) {
+                if (::fchmod(fd, 0600) != 0) {
+                    *why = reasonOfErrno();
+                    ::close(fd);
+                    return -1;
+                }
+                return fd;
+            }
+            const int openError = fd < 0 ? errno : 0;
+            if (fd >= 0)
+                ::close(fd);
+            // ELOOP: a link; EISDIR, ENXIO: a folder, a socket. Anything else
+            // (no space, no permission) is no reason to move the file.
+            if (fd < 0 && openError != ELOOP && openError != EISDIR && openError != ENXIO) {
+                *why = QString::fromLocal8Bit(std::strerror(openError));
+                return -1;
+            }
+            const QString aside = moveAside(path);
+            qCWarning(lcStore).noquote() << QStringLiteral("读缓存文件不是本用户的普通文件，已移到 %1，重新开始: %2")
+                                                .arg(aside.isEmpty() ? QStringLiteral("（无法移开）") : aside, path);
+            if (aside.isEmpty()) {
+                *why = QStringLiteral("cannot move aside ") + path;
+                return -1;
+            }
+            // Its journals go with it: SQLite would play them into the new file.
+            for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+                const QString companion = path + QLatin1String(suffix);
+                struct stat there {};
+                if (::lstat(native(companion).constData(), &there) == 0 && moveAside(companion).isEmpty())
+                    ::unlink(native(companion).constData());
+            }
+        }
+        *why = QStringLiteral("cannot create ") + path;
+        return -1;
     }
 
     // Checks the file and brings its layout up to date.
@@ -185,7 +281,15 @@ struct CacheStore::Db
     {
         if (!ensureOpen())
             return;
-        const QString masked = maskSecrets(body);
+        // Only JSON is kept, and only its secret fields are masked: the user's
+        // own texts must read offline as they were written.
+        QString masked;
+        try {
+            masked = jsonText(maskSecretFields(parseJson(body)));
+        } catch (const Error &e) {
+            qCDebug(lcStore).noquote() << QStringLiteral("答复不是 JSON，不保存: %1: ").arg(key) + e.textForm();
+            return;
+        }
         {
             QSqlDatabase d = db();
             d.transaction();
@@ -305,4 +409,50 @@ QStringList CacheStore::filesOf(const QString &path)
 {
     return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal"),
             path + QStringLiteral(".corrupt")};
+}
+
+bool CacheStore::isPrivateFolder(const QString &dir)
+{
+    struct stat st {};
+    return ::lstat(native(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) && isOwnAndPrivate(st);
+}
+
+bool CacheStore::makePrivateFolder(const QString &dir, QString *why)
+{
+    QString reason;
+    if (!why)
+        why = &reason;
+    const QString parent = QFileInfo(dir).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        *why = QStringLiteral("cannot create ") + parent;
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(native(dir).constData(), &st) == 0 && !(S_ISDIR(st.st_mode) && isOwnAndPrivate(st))) {
+        // Someone else's folder, one others may write into, or a link: what
+        // it holds may have been planted. Never read; moved aside whole.
+        const QString aside = moveAside(dir);
+        qCWarning(lcStore).noquote() << QStringLiteral("读缓存文件夹不是本用户私有的，已移到 %1，不再读取: %2")
+                                            .arg(aside.isEmpty() ? QStringLiteral("（无法移开）") : aside, dir);
+        if (aside.isEmpty()) {
+            *why = QStringLiteral("cannot move aside ") + dir;
+            return false;
+        }
+    }
+    if (::mkdir(native(dir).constData(), 0700) != 0 && errno != EEXIST) {
+        *why = reasonOfErrno();
+        return false;
+    }
+    // What is there now, without following a link, is the folder to use.
+    const int fd = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *why = reasonOfErrno();
+        return false;
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::fchmod(fd, 0700) != 0) {
+        *why = QStringLiteral("not a private folder: ") + dir;
+        return false;
+    }
+    return true;
 }

@@ -17,11 +17,17 @@ class QObject;
 //
 // - The file is created 0600 in a 0700 directory; SQLite gives its journal
 //   files the same mode.
+// - Nothing is read that another user could have written: a folder that is
+//   not the user's own or that others may write into, and a link, or anything
+//   else that is not a regular file of the user, at the file's place or its
+//   journals', is moved aside (the entry itself, never a link's target) and
+//   the cache starts afresh.
 // - A file that cannot be opened or read (not a database, corrupt, another
 //   layout) is moved aside as FILE.corrupt and started afresh, with a log
 //   line; a request meanwhile finds nothing, and nothing raises.
-// - Bodies are written with every secret masked (maskSecrets): the file
-//   never holds a token or a password, whatever an answer carried.
+// - Bodies are JSON, written with their secret fields masked
+//   (maskSecretFields): the file never holds a token or a password, and the
+//   user's own texts stay as they were. A body that is not JSON is not kept.
 class CacheStore
 {
 public:
@@ -50,6 +56,12 @@ public:
 
     // The file and what SQLite and this store keep beside it.
     static QStringList filesOf(const QString &path);
+
+    // Whether `dir` is a folder (not a link) of this user that no one else may write into.
+    static bool isPrivateFolder(const QString &dir);
+    // Makes `dir` such a folder, mode 0700, moving aside whatever else is
+    // there. False, with the reason, when it cannot.
+    static bool makePrivateFolder(const QString &dir, QString *why = nullptr);
 
 private:
     struct Db;

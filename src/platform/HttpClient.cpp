@@ -13,6 +13,9 @@
 
 #include <cstring>
 
+// The header list. Qt 6.7's QHttpHeaders keeps order and finds names without
+// regard to case too: with it, HttpHeaders can go, all but the masked log text.
+
 void HttpHeaders::set(const QString &name, const QString &value)
 {
     for (auto &item : m_items) {

@@ -3,6 +3,7 @@
 #include "Error.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace {
 const char kMask[] = "***";
@@ -14,6 +15,15 @@ bool isSecretKey(const std::string &key)
         return false;
     return k.contains(QLatin1String("token")) || k.contains(QLatin1String("password"))
         || k.contains(QLatin1String("secret")) || k == QLatin1String("verificationcode");
+}
+
+// The fields that hold a secret wherever they appear, by name.
+bool isSecretField(const std::string &key)
+{
+    static const QStringList names{QStringLiteral("token"),       QStringLiteral("accesstoken"),      QStringLiteral("refreshtoken"),
+                                   QStringLiteral("password"),    QStringLiteral("oldpassword"),      QStringLiteral("newpassword"),
+                                   QStringLiteral("secret"),      QStringLiteral("verificationcode"), QStringLiteral("smscode")};
+    return names.contains(qs(key).toLower());
 }
 
 // header.payload.signature in base64url: a bearer token under any key.
@@ -40,6 +50,23 @@ Json maskSecrets(const Json &value)
     }
     if (value.is_string() && looksLikeToken(value.get<std::string>()))
         return kMask;
+    return value;
+}
+
+Json maskSecretFields(const Json &value)
+{
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (const auto &item : value.items())
+            out[item.key()] = isSecretField(item.key()) ? Json(kMask) : maskSecretFields(item.value());
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json &item : value)
+            out.push_back(maskSecretFields(item));
+        return out;
+    }
     return value;
 }
 

@@ -11,3 +11,10 @@
 // and "key=value" pairs, and every long run of token characters is hidden.
 QString maskSecrets(const QString &body);
 Json maskSecrets(const Json &value);
+
+// What is stored on the device (the read cache): only the values of the
+// fields that hold a secret by their name ("token", "accessToken",
+// "refreshToken", "password", "verificationCode" …) become "***", at any
+// depth. Every other value is kept as it came: a note that happens to look
+// like a token or a host name is the user's own text.
+Json maskSecretFields(const Json &value);

@@ -4,6 +4,7 @@
 #include "HttpClient.h"
 #include "Json.h"
 #include "ReadCache.h"
+#include "TokenStore.h"
 #include "User.h"
 
 #include <QCoroTask>
@@ -11,13 +12,10 @@
 #include <QQmlEngine>
 
 #include <chrono>
-#include <coroutine>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 
-class Error;
 class KeyValueStore;
 class Navigator;
 class SecretStore;
@@ -42,9 +40,14 @@ struct LoginResponse
 };
 
 // The one place where the signed-in state lives: current user, token, token
-// time, the refreshing flag and the listeners. Also performs the calls that
-// need no token (sign-in, SMS code, registration, password reset) and the
-// current-user resolution.
+// time, the refreshing flag and the listeners; what QML and the screens use.
+// Its jobs are implemented apart, one file each:
+//   AuthService.cpp      the signed-in state, its loading, saving and sign-out
+//   TokenStore           where the token is kept (secret store or private file)
+//   AuthRefresh.cpp      the token's lifetime and the one refresh that
+//                        requests rejected together share
+//   AuthSignIn.cpp       sign-in, registration, SMS code and password reset
+//   AuthCurrentUser.cpp  who the signed-in user is
 class AuthService : public QObject
 {
     Q_OBJECT
@@ -112,41 +115,36 @@ signals:
     void changed();
 
 private:
+    // Session store
     QCoro::Task<> loadAuthState();
     QCoro::Task<> saveAuthState(User user, AuthToken token);
-    QCoro::Task<std::optional<QString>> readStoredToken();
-    QCoro::Task<> writeStoredToken(QString text);
-    QCoro::Task<> removeStoredToken();
-    void warnNoSecretStore(const Error &reason);
-    // Secret store calls run one at a time, in the order asked: a write still
-    // under way must never land after a later removal (a logout).
-    // `const HeldTurn turn = co_await secretTurn();` holds the turn until
-    // `turn` goes out of scope.
-    class SecretTurn;
-    class HeldTurn;
-    SecretTurn secretTurn();
-    void passSecretTurn();
     void notifyListeners();
+
+    // Token lifetime and refresh
     bool isTokenExpiringSoon() const;
     // Waits while another refresh runs (100 ms polls, at most 50); false when it still runs.
     QCoro::Task<bool> waitForRunningRefresh();
     QCoro::Task<> refreshTokenWithRetry();
     QCoro::Task<> refreshTokenOnce();
+
+    // Sign-in calls
+    struct CodeCall;
+    // A call whose success the answer's "message" says (SMS code, password reset).
+    QCoro::Task<> sendCodeCall(CodeCall call);
     QCoro::Task<HttpResponse> sendJson(QString path, Json body, QString timeoutMessage);
+
+    // Current user
     QCoro::Task<Fetched<User>> getCurrentUserInfo();
     QCoro::Task<HttpResponse> getMe(QString authorization);
     QCoro::Task<User> buildUserFromToken();
     QCoro::Task<User> getUserByUsername(QString name);
     // The user of an answer; without an id in it, the id in the access token.
-    static User readUserAnswer(const HttpResponse &response, bool fromMe, const std::optional<QString> &accessToken);
+    static User readUserAnswer(const HttpResponse &response, const std::optional<QString> &accessToken);
     std::optional<QString> accessTokenNow() const { return m_token ? std::optional(m_token->accessToken) : std::nullopt; }
 
     HttpClient &m_http;
     KeyValueStore &m_store;
-    SecretStore &m_secrets;
-    bool m_warnedNoSecretStore = false;
-    bool m_secretBusy = false;
-    std::deque<std::coroutine_handle<>> m_secretWaiters;
+    TokenStore m_tokens;
     Navigator *m_navigator;
     QString m_baseUrl;
     std::chrono::milliseconds m_timeout;

@@ -7,7 +7,10 @@
 #include "IcsWriter.h"
 #include "Logging.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
@@ -49,16 +52,35 @@ QCoro::Task<std::vector<Event>> fetchAllEvents(PageListener onPage)
     co_return events;
 }
 
-QCoro::Task<Result> exportTo(QString path, PageListener onPage)
+QCoro::Task<Calendar> makeCalendar(PageListener onPage)
 {
     const std::vector<Event> events = co_await fetchAllEvents(std::move(onPage));
     const IcsCalendar calendar = CalendarPlan::calendarOf(events, Clock::instance().now());
-    const QByteArray text = IcsWriter::write(calendar);
+    co_return Calendar{IcsWriter::write(calendar),
+                       Result{int(calendar.events.size()), int(events.size() - calendar.events.size())}};
+}
 
+void writeTo(const QString &path, const QByteArray &text)
+{
+    // A pipe to another program or a device (a terminal, /dev/stdout) is
+    // written into; replacing it would put a file where the reader waits.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        QFile target(path);
+        if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || target.write(text) != text.size())
+            throw appError(QStringLiteral("无法写入文件 %1: %2").arg(path, target.errorString()));
+        return;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         throw appError(QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString()));
-    co_return Result{int(calendar.events.size()), int(events.size() - calendar.events.size())};
+}
+
+QCoro::Task<Result> exportTo(QString path, PageListener onPage)
+{
+    const Calendar calendar = co_await makeCalendar(std::move(onPage));
+    writeTo(path, calendar.text);
+    co_return calendar.result;
 }
 
 } // namespace CalendarExport

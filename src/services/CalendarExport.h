@@ -31,11 +31,21 @@ struct Result
     int withoutDate = 0; // events that name no day a calendar can hold
 };
 
+struct Calendar
+{
+    QByteArray text; // iCalendar, UTF-8
+    Result result;
+};
+
 // Every active event, page after page, each once.
 QCoro::Task<std::vector<Event>> fetchAllEvents(PageListener onPage);
-// Fetches every event, then writes the calendar to `path` through a temporary
-// file that replaces it only when complete: a failure or a cancel leaves
-// whatever was there before.
+// Fetches every event and makes the calendar of them.
+QCoro::Task<Calendar> makeCalendar(PageListener onPage);
+// Writes the calendar text to `path`. A regular file (or a new one) is
+// replaced through a temporary file only when complete: a failure leaves
+// whatever was there before. A pipe or a device is written into as it is.
+void writeTo(const QString &path, const QByteArray &text);
+// makeCalendar, then writeTo: a failure or a cancel writes nothing.
 QCoro::Task<Result> exportTo(QString path, PageListener onPage);
 
 } // namespace CalendarExport

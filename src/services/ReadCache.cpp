@@ -100,8 +100,10 @@ CacheStore *ReadCache::storeFor(qint64 user)
     const QString path = filePath(user);
     if (m_store && m_store->path() == path)
         return m_store.get();
-    // Another user's answers never meet this one's: their files go.
+    // Another user's answers never meet this one's: their files go. A folder
+    // that is not this user's alone is moved aside first, unread.
     m_store.reset();
+    CacheStore::makePrivateFolder(directory());
     removeFilesBut(CacheStore::filesOf(path));
     m_store = std::make_unique<CacheStore>(path);
     return m_store.get();
@@ -109,6 +111,9 @@ CacheStore *ReadCache::storeFor(qint64 user)
 
 void ReadCache::removeFilesBut(const QStringList &kept) const
 {
+    // Not a folder of this user's alone: nothing in it is theirs to remove.
+    if (!CacheStore::isPrivateFolder(directory()))
+        return;
     const QDir dir(directory());
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString path = dir.filePath(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Await.h"
 #include "DateTime.h"
 #include "Error.h"
 #include "HttpClient.h"
@@ -124,12 +125,12 @@ QCoro::Task<T> ReadCache::parseAnswer(std::function<T(const HttpResponse &)> par
 {
     if (response.body.size() < kParseElsewhereFrom)
         co_return parse(response);
-    struct Outcome
+    struct Parsed
     {
         std::optional<T> value;
         std::exception_ptr error;
     };
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<Parsed>();
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> done = promise->future();
     promise->start();
@@ -154,42 +155,33 @@ QCoro::Task<Fetched<T>> ReadCache::read(QString key, std::function<QCoro::Task<H
     // A cache that went while the request ran (a test's own) keeps and gives nothing.
     const QPointer<ReadCache> self(this);
     const qint64 user = signedInUser();
-    std::optional<HttpResponse> response;
-    std::optional<Error> failure;
-    try {
-        response = co_await send();
-    } catch (...) {
-        failure = toError(std::current_exception());
-    }
-    if (response) {
+    const Outcome<HttpResponse> sent = co_await attempt(send());
+    if (const std::optional<HttpResponse> &response = sent.value) {
         T value = co_await parseAnswer(parse, *response);
         if (self && !key.isEmpty() && response->statusCode / 100 == 2)
             keep(user, key, response->body);
         co_return Fetched<T>{std::move(value), std::nullopt};
     }
-    if (!self || key.isEmpty() || !failure->isNetworkFailure())
-        throw *failure;
+    const Error &failure = *sent.error;
+    if (!self || key.isEmpty() || !failure.isNetworkFailure())
+        throw failure;
     const std::optional<Stored> stored = co_await find(user, key);
     if (!self || !stored) {
         qCDebug(lcStore).noquote() << QStringLiteral("网络不可用，没有保存的数据: %1").arg(key);
-        throw *failure;
+        throw failure;
     }
     qCDebug(lcStore).noquote() << QStringLiteral("网络不可用，显示 %1 保存的数据: %2").arg(stored->storedAt.toIso8601(), key);
     HttpResponse kept;
     kept.statusCode = 200;
     kept.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     kept.body = stored->body;
-    std::optional<T> value;
-    try {
-        value.emplace(co_await parseAnswer(parse, kept));
-    } catch (...) {
+    Outcome<T> parsed = co_await attempt(parseAnswer(parse, kept));
+    if (parsed.error) {
         // Kept by an older version, say: of no use now, and never again.
-        qCDebug(lcStore).noquote() << QStringLiteral("保存的数据无法读取，已丢弃: %1: ").arg(key)
-                + toError(std::current_exception()).textForm();
+        qCDebug(lcStore).noquote() << QStringLiteral("保存的数据无法读取，已丢弃: %1: ").arg(key) + parsed.error->textForm();
         if (self)
             forget({key});
+        throw failure;
     }
-    if (!value)
-        throw *failure;
-    co_return Fetched<T>{std::move(*value), stored->storedAt};
+    co_return Fetched<T>{std::move(*parsed.value), stored->storedAt};
 }

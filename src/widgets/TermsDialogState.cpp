@@ -1,5 +1,6 @@
 #include "TermsDialogState.h"
 
+#include "Await.h"
 #include "Documents.h"
 #include "Error.h"
 
@@ -26,25 +27,19 @@ void TermsDialogState::load(QCoro::Task<Json> fetch, bool withErrorDetail)
     emit changed();
 
     [](QPointer<TermsDialogState> self, QCoro::Task<Json> fetch, int generation, bool withErrorDetail) -> QCoro::Task<> {
-        std::optional<Json> document;
-        std::optional<Error> failure;
-        try {
-            document = co_await std::move(fetch);
-        } catch (...) {
-            failure = toError(std::current_exception());
-        }
+        const Outcome<Json> document = co_await attempt(std::move(fetch));
         // A dialog closed or reopened meanwhile ignores this answer.
         if (!self || self->m_generation != generation)
             co_return;
-        if (failure) {
+        if (document.error) {
             self->m_status = Failed;
             if (withErrorDetail)
-                self->m_errorText = QStringLiteral("错误: ") + failure->textForm();
-        } else if (!document || document->is_null()) {
+                self->m_errorText = QStringLiteral("错误: ") + document.error->textForm();
+        } else if (document.value->is_null()) {
             self->m_status = Empty;
         } else {
             self->m_status = Loaded;
-            self->m_content = Documents::termsText(*document);
+            self->m_content = Documents::termsText(*document.value);
         }
         emit self->changed();
     }(this, std::move(fetch), generation, withErrorDetail);

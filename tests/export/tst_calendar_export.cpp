@@ -19,6 +19,11 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace {
 const QString kGet = QStringLiteral("GET");
 const QString kPage = QStringLiteral("/api/event/getActive/page");
@@ -284,6 +289,108 @@ private slots:
         QCOMPARE(qs(again["summary"].get<std::string>()), title);
         QCOMPARE(qs(again["description"].get<std::string>()), description);
         QCOMPARE(qs(again["alarms"].dump()), QStringLiteral("[30600,-54000,-226800,-604800]"));
+    }
+
+    // iCalendar text holds no control characters: they go, a tab becomes a
+    // blank, line breaks stay line breaks, and a NUL does not end the text.
+    void controlCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bell, escape, delete") << QStringLiteral("生日\u0007\u001B[31m快乐\u007F") << QStringLiteral("生日[31m快乐");
+        QTest::newRow("start of heading, C1") << QStringLiteral("a\u0001b\u0085c") << QStringLiteral("abc");
+        QTest::newRow("a tab is a blank") << QStringLiteral("礼物\t花") << QStringLiteral("礼物 花");
+        QTest::newRow("a NUL does not cut the text") << QString::fromUtf16(u"前\0后", 3) << QStringLiteral("前后");
+        QTest::newRow("line breaks stay") << QStringLiteral("一\r\n二\r三\n四") << QStringLiteral("一\n二\n三\n四");
+    }
+    void controlCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        Event event = eventFrom(parseJson(QStringLiteral(R"({"solarYear":2028,"solarMonth":1,"solarDay":2})")), 7);
+        event.title = text;
+        event.description = text;
+        QTemporaryDir dir;
+        const QByteArray bytes = calendarText({event});
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const auto c = uchar(bytes[i]);
+            const bool lineEnd = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+            const bool afterCr = c == '\n' && i > 0 && bytes[i - 1] == '\r';
+            QVERIFY2(!(c < 0x20 || c == 0x7F) || lineEnd || afterCr, qPrintable(QStringLiteral("byte %1 at %2").arg(c).arg(i)));
+        }
+        const QString path = saved(dir, bytes);
+        const ReadCalendar read = readWithLibical(fileText(path));
+        QVERIFY(read.parsed);
+        const ReadEvent &e = read.events.at(QStringLiteral("event-7@vantelo"));
+        QCOMPARE(e.summary, expected);
+        QCOMPARE(e.description, expected);
+        const Json second = readWithPython(path, kToday, kToday.addYears(1));
+        QVERIFY(second.is_object());
+        QCOMPARE(qs(second["events"]["event-7@vantelo"]["summary"].get<std::string>()), expected);
+        QCOMPARE(qs(second["events"]["event-7@vantelo"]["description"].get<std::string>()), expected);
+    }
+
+    // A pipe or a device named as the file is written into; a regular file is
+    // replaced whole, so that one who still holds the old one keeps it.
+    void writeTargets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a device") << "device";
+        QTest::newRow("a regular file") << "file";
+    }
+    void writeTargets()
+    {
+        QFETCH(QString, kind);
+        PagedService service(QStringLiteral("1-3"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("target"));
+        const QByteArray native = QFile::encodeName(path);
+        const QString holder = dir.filePath(QStringLiteral("holder"));
+        int reader = -1;
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+            // The reader is there first, as a program at the pipe's end would be.
+            reader = ::open(native.constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+        } else if (kind == QLatin1String("device")) {
+            // A node of the null device, in the test's own folder.
+            if (::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                QSKIP("no right to make a device node here");
+        } else {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an older export");
+            old.close();
+            QCOMPARE(::link(native.constData(), QFile::encodeName(holder).constData()), 0);
+        }
+
+        const auto result = awaitBlocking(CalendarExport::exportTo(path, {}));
+        QCOMPARE(result.exported, 3);
+        struct stat st {};
+        QCOMPARE(::lstat(native.constData(), &st), 0);
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(S_ISFIFO(st.st_mode));
+            QByteArray got(256 * 1024, '\0');
+            const ssize_t n = ::read(reader, got.data(), size_t(got.size()));
+            ::close(reader);
+            QVERIFY(n > 0);
+            const ReadCalendar read = readWithLibical(got.left(n));
+            QVERIFY(read.parsed);
+            QCOMPARE(read.eventCount, 3);
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(S_ISCHR(st.st_mode));
+        } else {
+            QVERIFY(S_ISREG(st.st_mode));
+            QCOMPARE(readWithLibical(fileText(path)).eventCount, 3);
+            // Replaced, not written over: the old file is still whole where it is held.
+            QCOMPARE(fileText(holder), QByteArray("an older export"));
+        }
+        // Nothing else was left beside it.
+        QStringList left{QStringLiteral("target")};
+        if (kind == QLatin1String("file"))
+            left.prepend(QStringLiteral("holder"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), left);
     }
 
     // The service fetches every page, each event once, and writes the file

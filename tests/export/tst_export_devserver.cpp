@@ -270,10 +270,14 @@ private slots:
         QTest::addColumn<bool>("fileNamed");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("exports the saved session's events") << true << true << true << 0 << "已导出 %1 个事件到 备份 日历.ics";
-        QTest::newRow("no saved session") << false << true << true << 1 << "没有已保存的登录会话，请先在应用中登录";
-        QTest::newRow("no network") << true << false << true << 1 << "导出失败: 获取事件列表失败: ";
-        QTest::newRow("no file named") << true << true << false << 2 << "用法: vantelo --export-ics FILE";
+        QTest::addColumn<QString>("file");
+        const QString file = QStringLiteral("备份 日历.ics");
+        QTest::newRow("exports the saved session's events") << true << true << true << 0 << "已导出 %1 个事件到 备份 日历.ics" << file;
+        QTest::newRow("no saved session") << false << true << true << 1 << "没有已保存的登录会话，请先在应用中登录" << file;
+        QTest::newRow("no network") << true << false << true << 1 << "导出失败: 获取事件列表失败: " << file;
+        QTest::newRow("no file named") << true << true << false << 2 << "用法: vantelo --export-ics FILE" << file;
+        // "-": the calendar on standard output, for a pipe; what is said goes to standard error.
+        QTest::newRow("to standard output") << true << true << true << 0 << "已导出 %1 个事件到 -" << "-";
     }
     void commandLine()
     {
@@ -282,6 +286,7 @@ private slots:
         QFETCH(bool, fileNamed);
         QFETCH(int, exitCode);
         QFETCH(QString, printed);
+        QFETCH(QString, file);
         QTemporaryDir dir;
         DevService::Options o;
         o.dataDir = dir.filePath(QStringLiteral("service"));
@@ -318,20 +323,26 @@ private slots:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(dir.path());
-        const QString file = QStringLiteral("备份 日历.ics");
         QStringList args{QStringLiteral("--export-ics")};
         if (fileNamed)
             args << file;
         QSignalSpy finished(&program, &QProcess::finished);
         program.start(QStringLiteral(VANTELO_BINARY), args);
         QVERIFY(finished.wait(120000));
-        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        const QByteArray outBytes = program.readAllStandardOutput();
+        const QString out = QString::fromUtf8(outBytes);
         const QString err = QString::fromUtf8(program.readAllStandardError());
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(out + err));
         QVERIFY2(program.exitCode() == exitCode, qPrintable(out + err));
 
         const QString path = dir.filePath(file);
-        if (exitCode == 0) {
+        if (exitCode == 0 && file == QLatin1String("-")) {
+            const ReadCalendar read = readWithLibical(outBytes);
+            QVERIFY2(read.parsed, qPrintable(out));
+            QVERIFY(read.bySummary(QStringLiteral("妈妈的生日")));
+            QVERIFY2(err.contains(printed.arg(read.eventCount)), qPrintable(err));
+            QVERIFY(!QFile::exists(path)); // no file named "-"
+        } else if (exitCode == 0) {
             QFile written(path);
             QVERIFY(written.open(QIODevice::ReadOnly));
             const ReadCalendar read = readWithLibical(written.readAll());

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const qint64 kAnn = 7;
@@ -192,7 +193,7 @@ private slots:
         Session s;
         const QString token = makeToken(Json{{"sub", "7"}});
         const Json me{{"id", kAnn}, {"username", "ann"}, {"token", ss(token)}, {"password", "hunter2-secret"},
-                      {"profile", {{"accessToken", "plain-access"}}}, {"note", ss(token)}};
+                      {"profile", {{"accessToken", "plain-access"}}}};
         s.env.cache.keep(kAnn, CacheKey::currentUser(), jsonText(me));
         const auto kept = s.find(CacheKey::currentUser());
         QVERIFY(kept);
@@ -214,6 +215,183 @@ private slots:
             QVERIFY2(!bytes.contains("hunter2-secret"), qPrintable(name));
             QVERIFY2(!bytes.contains("plain-access"), qPrintable(name));
         }
+    }
+
+    // Only fields that hold a secret by their name are masked: what the user
+    // wrote reads offline as it was written, whatever it looks like.
+    void userTextIsKeptAsWritten_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("kept"); // empty: not kept at all
+        const QString token = makeToken(Json{{"sub", "7"}});
+        QTest::newRow("a host name in a note") << R"({"id":1,"description":"wiki-home.example-site.cn"})"
+                                               << R"({"id":1,"description":"wiki-home.example-site.cn"})";
+        QTest::newRow("a note that looks like a token") << jsonText(Json{{"id", 1}, {"description", ss(token)}})
+                                                        << jsonText(Json{{"id", 1}, {"description", ss(token)}});
+        QTest::newRow("credentials written in a note")
+            << R"({"id":1,"title":"password: hunter2","description":"token=abcdefghijklmnopqrstuvwxyz0123"})"
+            << R"({"id":1,"title":"password: hunter2","description":"token=abcdefghijklmnopqrstuvwxyz0123"})";
+        QTest::newRow("secret fields at any depth")
+            << R"({"id":1,"token":"t1","accessToken":"a1","refreshToken":"r1","password":"p1","verificationCode":"123456",)"
+               R"("tokenType":"Bearer","inner":[{"newPassword":"n1","title":"t"}]})"
+            << R"({"id":1,"token":"***","accessToken":"***","refreshToken":"***","password":"***","verificationCode":"***",)"
+               R"("tokenType":"Bearer","inner":[{"newPassword":"***","title":"t"}]})";
+        QTest::newRow("not JSON") << "<html>token=abcdefghijklmnopqrstuvwxyz0123</html>" << "";
+    }
+    void userTextIsKeptAsWritten()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, kept);
+        Session s;
+        s.env.cache.keep(kAnn, CacheKey::event(1), body);
+        const auto found = s.find(CacheKey::event(1));
+        QCOMPARE(found ? found->body : QString(), kept);
+    }
+
+    // Something at the file's place (or a journal's) that is not a private
+    // regular file of the user is moved aside, itself and never what a link
+    // points at, and the cache starts afresh; nothing in it is read.
+    void plantedFilesAreMovedAside_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<QString>("suffix"); // of the place planted at
+        for (const char *plant : {"dangling link", "link to a database", "link to a text file", "folder", "fifo",
+                                  "file others may write", "another user's file"})
+            QTest::newRow(plant) << QString::fromLatin1(plant) << QString();
+        QTest::newRow("dangling link at the WAL's place") << "dangling link" << "-wal";
+        QTest::newRow("link to a text file at the journal's place") << "link to a text file" << "-journal";
+    }
+    void plantedFilesAreMovedAside()
+    {
+        QFETCH(QString, plant);
+        QFETCH(QString, suffix);
+        if (plant == QLatin1String("another user's file") && ::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        LogCapture log;
+        Session s;
+        const QString path = s.env.cache.filePath(kAnn);
+        const QString place = path + suffix;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("target"));
+        QVERIFY(QDir().mkpath(s.env.cache.directory()));
+        QVERIFY(QFile::setPermissions(s.env.cache.directory(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+        QByteArray targetBytes;
+        if (plant == QLatin1String("link to a database")) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+                db.setDatabaseName(target);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("CREATE TABLE notes (x TEXT)")));
+                QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 5")));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        } else if (plant == QLatin1String("link to a text file")) {
+            writeFile(target, "someone's notes");
+        }
+        if (QFile::exists(target)) {
+            QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                      | QFileDevice::ReadOther));
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            targetBytes = f.readAll();
+        }
+        const QByteArray native = QFile::encodeName(place);
+        if (plant.startsWith(QLatin1String("dangling link")) || plant.startsWith(QLatin1String("link"))) {
+            QCOMPARE(::symlink(QFile::encodeName(target).constData(), native.constData()), 0);
+        } else if (plant == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(place));
+        } else if (plant == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else {
+            // A cache with an answer in it, that another could have written.
+            s.env.cache.keep(kAnn, CacheKey::event(1), QStringLiteral(R"({"id":1,"title":"planted"})"));
+            awaitBlocking(s.env.cache.flush());
+            s.env.cache.close();
+            if (plant == QLatin1String("file others may write"))
+                QCOMPARE(::chmod(native.constData(), 0666), 0);
+            else
+                QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        }
+
+        QVERIFY(!s.find(CacheKey::event(1)));
+        s.env.cache.keep(kAnn, CacheKey::event(1), QStringLiteral(R"({"id":1,"title":"新的"})"));
+        const auto fresh = s.find(CacheKey::event(1));
+        QVERIFY(fresh);
+        QVERIFY(parseJson(fresh->body)["title"] == Json("新的"));
+        QVERIFY(log.contains(QStringLiteral("已移")));
+
+        // What was planted is aside, as it was; a link's target is untouched.
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(place + QStringLiteral(".unsafe")).constData(), &st), 0);
+        if (plant.contains(QLatin1String("link")))
+            QVERIFY(S_ISLNK(st.st_mode));
+        if (targetBytes.isEmpty()) {
+            QVERIFY(!QFile::exists(target));
+        } else {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), targetBytes);
+            QCOMPARE(modeOf(target), 0644);
+        }
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(modeOf(path), 0600);
+    }
+
+    // A cache folder that is not the user's alone is never read: it is moved
+    // aside whole and a private one made in its place.
+    void foreignFolderIsNeverRead_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("others may write into it") << "open";
+        QTest::newRow("another user's") << "foreign";
+        QTest::newRow("a link to a folder elsewhere") << "link";
+    }
+    void foreignFolderIsNeverRead()
+    {
+        QFETCH(QString, folder);
+        if (folder == QLatin1String("foreign") && ::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        Session s;
+        const QString dir = s.env.cache.directory();
+        const QString path = s.env.cache.filePath(kAnn);
+        s.env.cache.keep(kAnn, CacheKey::event(1), QStringLiteral(R"({"id":1,"title":"planted"})"));
+        awaitBlocking(s.env.cache.flush());
+        s.env.cache.close();
+        QTemporaryDir elsewhere;
+        const QString moved = elsewhere.filePath(QStringLiteral("cache"));
+        if (folder == QLatin1String("open")) {
+            QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        } else if (folder == QLatin1String("foreign")) {
+            QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        } else {
+            QVERIFY(QDir().rename(dir, moved));
+            QCOMPARE(::symlink(QFile::encodeName(moved).constData(), QFile::encodeName(dir).constData()), 0);
+        }
+        QFile planted(folder == QLatin1String("link") ? QDir(moved).filePath(QFileInfo(path).fileName()) : path);
+        QVERIFY(planted.open(QIODevice::ReadOnly));
+        const QByteArray plantedBytes = planted.readAll();
+        planted.close();
+
+        QVERIFY(!s.find(CacheKey::event(1)));
+        s.env.cache.keep(kAnn, CacheKey::event(1), QStringLiteral(R"({"id":1,"title":"新的"})"));
+        QVERIFY(s.find(CacheKey::event(1)));
+        QCOMPARE(modeOf(dir), 0700);
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(dir).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        // The planted folder is aside with what it held, unread and unchanged.
+        QCOMPARE(::lstat(QFile::encodeName(dir + QStringLiteral(".unsafe")).constData(), &st), 0);
+        const QString asidePath = folder == QLatin1String("link") ? QDir(moved).filePath(QFileInfo(path).fileName())
+                                                                  : QDir(dir + QStringLiteral(".unsafe")).filePath(QFileInfo(path).fileName());
+        QFile aside(asidePath);
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), plantedBytes);
     }
 
     // A damaged or foreign file never fails a read and never reaches the user:

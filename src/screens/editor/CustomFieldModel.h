@@ -1,26 +1,11 @@
 #pragma once
 
-#include "Json.h"
+#include "EventDraft.h"
 
 #include <QAbstractListModel>
 #include <QQmlEngine>
 
 #include <vector>
-
-// One name-and-value pair while it is edited in a form.
-struct CustomField
-{
-    qint64 id = 0;
-    QString key;
-    QString value;
-    qint64 order = 0; // position when the entry was made; never sent
-    // The entry as the service sent it when its name or value is not text (a
-    // number, an object): the fields show that part as JSON text, and a part
-    // left as shown goes back as it came. Null for every other entry.
-    Json stored;
-
-    friend bool operator==(const CustomField &, const CustomField &) = default;
-};
 
 // The custom information of an event form. Rows are keyed by id: a card's
 // text fields keep their text and cursor when other cards come and go, and

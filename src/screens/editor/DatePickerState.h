@@ -1,22 +1,13 @@
 #pragma once
 
+#include "EventDraft.h"
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QVariantList>
 
 #include <optional>
 #include <vector>
-
-// A calendar day as the forms hold it: year, month and day, not necessarily a
-// Gregorian date (a lunar month 2 has a day 30; a stored 29 February may come
-// without a year).
-struct FormDate
-{
-    int year = 0;
-    int month = 1;
-    int day = 1;
-    friend bool operator==(const FormDate &, const FormDate &) = default;
-};
 
 // What the date dialog gives back on "确定".
 struct DatePickerResult

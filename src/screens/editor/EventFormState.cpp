@@ -2,11 +2,11 @@
 
 #include "ApiService.h"
 #include "AuthService.h"
+#include "Await.h"
 #include "Clock.h"
 #include "Error.h"
 #include "Event.h"
 #include "EventPresentation.h"
-#include "JsonRead.h"
 #include "Logging.h"
 #include "Navigator.h"
 #include "SnackBarCenter.h"
@@ -28,14 +28,8 @@ struct Option
 // The repeat drop-down, in order.
 const Option kRepeatOptions[] = {{"NONE", "不重复"},  {"DAILY", "每天"},  {"WEEKLY", "每周"},
                                  {"MONTHLY", "每月"}, {"YEARLY", "每年"}, {"CUSTOM", "自定义间隔"}};
-// Custom interval units and the repeat type each is sent as.
-struct Unit
-{
-    const char *code;
-    const char *label;
-    const char *repeatType;
-};
-const Unit kUnits[] = {{"DAYS", "天", "DAILY"}, {"WEEKS", "周", "WEEKLY"}, {"MONTHS", "月", "MONTHLY"}, {"YEARS", "年", "YEARLY"}};
+// Custom interval units, in order (what each is sent as: EventDraft).
+const Option kUnits[] = {{"DAYS", "天"}, {"WEEKS", "周"}, {"MONTHS", "月"}, {"YEARS", "年"}};
 // Notification channels, in chip order.
 struct Channel
 {
@@ -44,16 +38,6 @@ struct Channel
     const char *icon;
 };
 const Channel kChannels[] = {{"sms", "短信", "sms"}, {"voice", "电话", "phone"}, {"wechat", "公众号", "chat_bubble"}, {"email", "邮箱", "email"}};
-
-// The unit a stored repeat type opens with.
-QString unitFor(const QString &repeatType)
-{
-    for (const Unit &u : kUnits) {
-        if (repeatType == QLatin1String(u.repeatType))
-            return QLatin1String(u.code);
-    }
-    return QStringLiteral("DAYS");
-}
 
 QDate today() { return Clock::instance().now().toLocal().date(); }
 
@@ -109,7 +93,7 @@ QVariantList EventFormState::repeatOptions() const
 QVariantList EventFormState::unitOptions() const
 {
     QVariantList out;
-    for (const Unit &u : kUnits)
+    for (const Option &u : kUnits)
         out << QVariantMap{{QStringLiteral("code"), QLatin1String(u.code)}, {QStringLiteral("label"), QString::fromUtf8(u.label)}};
     return out;
 }
@@ -212,7 +196,7 @@ void EventFormState::chooseRepeat(const QString &code)
         m_repeatInterval = std::max(m_repeatInterval, 1);
     } else {
         m_repeatInterval = 0;
-        m_repeatUnit = unitFor(code);
+        m_repeatUnit = EventDraft::unitOf(code);
     }
     m_repeatType = code;
     emit changed();
@@ -238,16 +222,7 @@ void EventFormState::chooseUnit(const QString &code)
     emit changed();
 }
 
-QString EventFormState::repeatTypeToSend() const
-{
-    if (m_repeatType != QLatin1String("CUSTOM"))
-        return m_repeatType;
-    for (const Unit &u : kUnits) {
-        if (m_repeatUnit == QLatin1String(u.code))
-            return QLatin1String(u.repeatType);
-    }
-    return QStringLiteral("DAILY");
-}
+QString EventFormState::repeatTypeToSend() const { return draft().repeatTypeToSend(); }
 
 // ---------------------------------------------------------------- date
 
@@ -365,166 +340,41 @@ void EventFormState::updateCustomField(qint64 id, const QString &key, const QStr
 
 void EventFormState::initializeFormData(const Event &event)
 {
-    qCDebug(lcScreen).noquote() << "=== 编辑页面后端返回的事件数据 ===";
-    qCDebug(lcScreen).noquote() << QStringLiteral("事件ID: %1, 标题: %2, 重复类型: %3, 重复间隔: %4")
-                                       .arg(event.id)
-                                       .arg(event.title, event.repeatType.value_or(QStringLiteral("null")),
-                                            event.repeatInterval ? QString::number(*event.repeatInterval) : QStringLiteral("null"));
-    for (const ReminderConfig &c : event.reminderConfigs.value_or(std::vector<ReminderConfig>{})) {
-        auto flag = [](const std::optional<qint64> &v) { return v ? QString::number(*v) : QStringLiteral("null"); };
-        qCDebug(lcScreen).noquote() << QStringLiteral("提醒配置: id=%1, type=%2, sendSms=%3, sendEmail=%4, sendVoice=%5, sendWechat=%6")
-                                           .arg(flag(c.id), reminderTypeName(c.type), flag(c.sendSms), flag(c.sendEmail),
-                                                flag(c.sendVoice), flag(c.sendWechat));
-    }
-    for (const Json &d : event.customDataList.value_or(std::vector<Json>{}))
-        qCDebug(lcScreen).noquote() << "自定义数据: " + jsonText(d);
-    qCDebug(lcScreen).noquote() << "================================";
-
     m_eventId = event.id;
-    m_title = event.title;
-    m_description = event.description;
-
-    // The stored month and day are kept exactly, also when they make no
-    // Gregorian date (lunar 2-30, or 29 February without a year): saving
-    // without touching the date sends them back unchanged.
-    const QDate now = today();
-    const bool lunar = !event.solarYear && !event.solarMonth && !event.solarDay;
-    const auto &year = lunar ? event.lunarYear : event.solarYear;
-    const auto &month = lunar ? event.lunarMonth : event.solarMonth;
-    const auto &day = lunar ? event.lunarDay : event.solarDay;
-    m_dateType = lunar ? QStringLiteral("lunar") : QStringLiteral("solar");
-    m_date = FormDate{int(year.value_or(now.year())), int(month.value_or(now.month())), int(day.value_or(now.day()))};
-    m_hasSelectedYear = year.has_value();
-
-    m_category = int(event.category.value_or(1));
-    m_repeatInterval = int(event.repeatInterval.value_or(0));
-    const bool custom = event.repeatType == QStringLiteral("CUSTOM")
-        || (m_repeatInterval > 0 && event.repeatType != QStringLiteral("NONE"));
-    if (custom) {
-        m_repeatType = QStringLiteral("CUSTOM");
-        m_repeatUnit = unitFor(event.repeatType.value_or(QStringLiteral("DAILY")));
-    } else {
-        m_repeatType = event.repeatType.value_or(QStringLiteral("NONE"));
-        m_repeatUnit = unitFor(m_repeatType);
-    }
-
-    std::vector<ReminderRule> rules;
-    if (!event.reminderConfigs || event.reminderConfigs->empty()) {
-        qCDebug(lcScreen).noquote() << "后端提醒配置为空，不设置默认配置";
-    } else {
-        for (const ReminderConfig &c : *event.reminderConfigs) {
-            QStringList channels;
-            if (c.sendSms == 1)
-                channels << QStringLiteral("sms");
-            if (c.sendEmail == 1)
-                channels << QStringLiteral("email");
-            if (c.sendVoice == 1)
-                channels << QStringLiteral("voice");
-            if (c.sendWechat == 1)
-                channels << QStringLiteral("wechat");
-            if (!channels.isEmpty()) {
-                qCDebug(lcScreen).noquote() << "根据发送标志设置通知方式: " + channelsText(channels);
-            } else {
-                const QString typeName = reminderTypeName(c.type);
-                for (const char *code : {"sms", "email", "voice", "wechat"}) {
-                    if (typeName.contains(QLatin1String(code)))
-                        channels << QLatin1String(code);
-                }
-                if (!channels.isEmpty())
-                    qCDebug(lcScreen).noquote() << "根据提醒类型设置通知方式: " + channelsText(channels);
-            }
-            if (channels.isEmpty()) {
-                channels << QStringLiteral("sms");
-                qCDebug(lcScreen).noquote() << "无法确定通知方式，默认使用短信";
-            }
-            // A rule without a stored id takes the next free number, so ids stay unique.
-            qint64 id = c.id.value_or(qint64(rules.size()) + 1);
-            if (!c.id && std::any_of(rules.begin(), rules.end(), [id](const ReminderRule &r) { return r.id == id; }))
-                id = std::max_element(rules.begin(), rules.end(), [](const auto &a, const auto &b) { return a.id < b.id; })->id + 1;
-            rules.push_back(ReminderRule{id, c.reminderDays.value_or(0), c.reminderTime.value_or(QStringLiteral("09:00")),
-                                         c.reminderOrder.value_or(1), channels});
-        }
-    }
-    m_rules.reset(std::move(rules));
-
-    std::vector<CustomField> fields;
-    if (event.customDataList) {
-        for (size_t i = 0; i < event.customDataList->size(); ++i) {
-            const Json &d = (*event.customDataList)[i];
-            auto isText = [&](const char *key) { return !d.contains(key) || d[key].is_string() || d[key].is_null(); };
-            const qint64 order = d.contains("dataOrder") && d["dataOrder"].is_number_integer() ? d["dataOrder"].get<qint64>() : qint64(i);
-            fields.push_back(CustomField{qint64(i) + 1, jsonread::entryText(d, "dataKey"), jsonread::entryText(d, "dataValue"), order,
-                                         isText("dataKey") && isText("dataValue") ? Json() : d});
-        }
-    }
-    m_fields.reset(std::move(fields));
+    EventDraft d = EventDraft::fromEvent(event, today());
+    m_title = d.title;
+    m_description = d.description;
+    m_category = d.category;
+    m_dateType = d.calendar == EventDraft::Calendar::Lunar ? QStringLiteral("lunar") : QStringLiteral("solar");
+    m_date = d.date;
+    m_hasSelectedYear = d.hasYear;
+    m_repeatType = d.repeatType;
+    m_repeatInterval = d.repeatInterval;
+    m_repeatUnit = d.repeatUnit;
+    m_rules.reset(std::move(d.reminderRules));
+    m_fields.reset(std::move(d.customFields));
     emit changed();
+}
+
+EventDraft EventFormState::draft() const
+{
+    return EventDraft{.title = m_title,
+                      .description = m_description,
+                      .category = m_category,
+                      .calendar = m_dateType == QLatin1String("lunar") ? EventDraft::Calendar::Lunar : EventDraft::Calendar::Solar,
+                      .date = m_date,
+                      .hasYear = m_hasSelectedYear,
+                      .repeatType = m_repeatType,
+                      .repeatInterval = m_repeatInterval,
+                      .repeatUnit = m_repeatUnit,
+                      .reminderRules = m_rules.rules(),
+                      .customFields = m_fields.fields()};
 }
 
 Json EventFormState::requestBody(qint64 userId) const
 {
-    const bool solar = m_dateType == QLatin1String("solar");
-    const Json null(nullptr);
-    Json body = Json::object();
-    body["title"] = ss(m_title);
-    body["description"] = m_description.isEmpty() ? null : Json(ss(m_description));
-    body["category"] = m_category;
-    body["solarYear"] = solar && m_hasSelectedYear ? Json(m_date.year) : null;
-    body["solarMonth"] = solar ? Json(m_date.month) : null;
-    body["solarDay"] = solar ? Json(m_date.day) : null;
-    body["lunarYear"] = !solar && m_hasSelectedYear ? Json(m_date.year) : null;
-    body["lunarMonth"] = !solar ? Json(m_date.month) : null;
-    body["lunarDay"] = !solar ? Json(m_date.day) : null;
-    body["repeatType"] = ss(repeatTypeToSend());
-    body["repeatInterval"] = m_repeatInterval;
-    body["status"] = "ACTIVE";
-    body["userId"] = userId;
-
-    Json configs = Json::array();
-    for (const ReminderRule &r : m_rules.rules()) {
-        const QStringList types = r.notificationTypes.isEmpty() ? QStringList{QStringLiteral("sms")} : r.notificationTypes;
-        auto flag = [&](const char *code) { return types.contains(QLatin1String(code)) ? 1 : 0; };
-        Json c = Json::object();
-        c["reminderDays"] = r.reminderDays;
-        c["reminderTime"] = ss(r.reminderTime);
-        c["reminderOrder"] = r.reminderOrder;
-        c["sendEmail"] = flag("email");
-        c["sendSms"] = flag("sms");
-        c["sendVoice"] = flag("voice");
-        c["sendWechat"] = flag("wechat");
-        c["sendAppPush"] = 0;
-        configs.push_back(std::move(c));
-    }
-    body["reminderConfigs"] = std::move(configs);
-
-    Json custom = Json::array();
-    int position = 0;
-    for (const CustomField &f : m_fields.fields()) {
-        if (f.key.isEmpty() || f.value.isEmpty())
-            continue;
-        // A part of a stored entry that is not text goes back as it came while
-        // the field still shows it unchanged.
-        bool keptAsStored = false;
-        auto part = [&](const char *key, const QString &text) {
-            if (!f.stored.is_null() && f.stored.contains(key) && !f.stored[key].is_string() && jsonread::entryText(f.stored, key) == text) {
-                keptAsStored = true;
-                return f.stored[key];
-            }
-            return Json(ss(text));
-        };
-        Json d = Json::object();
-        d["dataKey"] = part("dataKey", f.key);
-        d["dataValue"] = part("dataValue", f.value);
-        d["dataOrder"] = position++;
-        d["dataType"] = keptAsStored && f.stored.contains("dataType") ? f.stored["dataType"] : Json("text");
-        if (editing())
-            d["isNew"] = true;
-        custom.push_back(std::move(d));
-    }
-    body["customDataList"] = std::move(custom);
-    if (editing())
-        body["deleteOldCustomFields"] = true;
-    return body;
+    const EventDraft d = draft();
+    return editing() ? d.updateBody(userId) : d.createBody(userId);
 }
 
 bool EventFormState::validate()
@@ -568,32 +418,31 @@ void EventFormState::submitForm()
     emit changed();
 
     [](QPointer<EventFormState> self, bool edit, qint64 eventId) -> QCoro::Task<> {
-        std::optional<Error> failure;
-        bool requestSent = false;
-        try {
+        const Outcome<void> session = co_await attempt([](bool refreshUser) -> QCoro::Task<> {
             AuthService &auth = AuthService::instance();
             co_await auth.initialize();
-            if (!edit)
+            if (refreshUser)
                 co_await auth.refreshUserInfo();
-            // Leaving the form discards its changes: nothing is sent for a closed form.
-            if (!self)
-                co_return;
-            const std::optional<User> &user = auth.currentUser();
-            if (!user)
-                throw appError(QStringLiteral("请先登录"));
-            if (!edit && (user->id == 0 || user->id > 1'000'000'000))
-                throw appError(QStringLiteral("用户信息异常，请重新登录"));
+        }(!edit));
+        // Leaving the form discards its changes: nothing is sent for a closed form.
+        if (!self)
+            co_return;
+        std::optional<Error> failure = session.error;
+        bool requestSent = false;
+        const std::optional<User> &user = AuthService::instance().currentUser();
+        if (!failure && !user)
+            failure = appError(QStringLiteral("请先登录"));
+        if (!failure && !edit && (user->id == 0 || user->id > 1'000'000'000))
+            failure = appError(QStringLiteral("用户信息异常，请重新登录"));
+        if (!failure) {
             const qint64 userId = user->id;
             Json body = self->requestBody(userId);
             if (!edit)
                 self->logAddRequest(body, userId);
             requestSent = true;
-            if (edit)
-                co_await ApiService::updateEvent(eventId, std::move(body));
-            else
-                co_await ApiService::createEventFull(std::move(body));
-        } catch (...) {
-            failure = toError(std::current_exception());
+            failure = (co_await attempt(edit ? ApiService::updateEvent(eventId, std::move(body))
+                                             : ApiService::createEventFull(std::move(body))))
+                          .error;
         }
         if (!self)
             co_return;

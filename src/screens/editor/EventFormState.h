@@ -2,6 +2,7 @@
 
 #include "CustomFieldModel.h"
 #include "DatePickerState.h"
+#include "EventDraft.h"
 #include "Json.h"
 #include "ReminderRuleModel.h"
 
@@ -13,7 +14,7 @@ struct Event;
 
 // The behaviour shared by the add and the edit form: fields, option tables,
 // the date, the repeat rule, reminder rules, custom information and the
-// submission with its request body. AddEventScreenState and
+// submission (the event it reads and the body it sends: EventDraft). AddEventScreenState and
 // EditEventScreenState only say which form they are.
 class EventFormState : public QObject
 {
@@ -116,7 +117,8 @@ public:
     // The back arrow: the add form closes with no result, the edit form with false.
     Q_INVOKABLE void goBack();
 
-    // The body sent for the current state, as the given user.
+    // What the form holds, and the body sent for it as the given user.
+    EventDraft draft() const;
     Json requestBody(qint64 userId) const;
     // The repeat code sent for the current choice ("CUSTOM" becomes its unit's type).
     QString repeatTypeToSend() const;

@@ -1,22 +1,12 @@
 #pragma once
 
+#include "EventDraft.h"
+
 #include <QAbstractListModel>
 #include <QQmlEngine>
 #include <QStringList>
 
 #include <vector>
-
-// One reminder rule while it is edited in a form.
-struct ReminderRule
-{
-    qint64 id = 0;
-    qint64 reminderDays = 0;
-    QString reminderTime = QStringLiteral("09:00");
-    qint64 reminderOrder = 1;
-    QStringList notificationTypes{QStringLiteral("sms")};
-
-    friend bool operator==(const ReminderRule &, const ReminderRule &) = default;
-};
 
 // The reminder rules of an event form. Every row has a key of its own, given
 // here and never reused, so a card stays bound to its rule when rules before

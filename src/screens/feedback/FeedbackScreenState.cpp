@@ -1,6 +1,7 @@
 #include "FeedbackScreenState.h"
 
 #include "ApiService.h"
+#include "Await.h"
 #include "Error.h"
 #include "SnackBarCenter.h"
 
@@ -99,16 +100,11 @@ void FeedbackScreenState::submit()
     emit changed();
     const QString contact = m_contact.trimmed();
     [](QPointer<FeedbackScreenState> self, std::optional<QString> contact, QString content, QString type) -> QCoro::Task<> {
-        std::optional<Error> failure;
-        try {
-            co_await ApiService::submitFeedback(std::move(contact), std::move(content), std::move(type));
-        } catch (...) {
-            failure = toError(std::current_exception());
-        }
+        const Outcome<Json> sent = co_await attempt(ApiService::submitFeedback(std::move(contact), std::move(content), std::move(type)));
         if (!self)
             co_return;
-        if (failure) {
-            SnackBarCenter::instance().show(writeFailureText(*failure), SnackBarCenter::kRed, 4000, true);
+        if (sent.error) {
+            SnackBarCenter::instance().show(writeFailureText(*sent.error), SnackBarCenter::kRed, 4000, true);
         } else {
             SnackBarCenter::instance().show(QStringLiteral("反馈提交成功，感谢您的建议！"), SnackBarCenter::kGreen, 4000, true);
             self->m_content.clear();

@@ -1,6 +1,7 @@
 #include "ListScreenState.h"
 
 #include "ApiService.h"
+#include "Await.h"
 #include "Error.h"
 #include "EventDetailScreenState.h"
 #include "EventPresentation.h"
@@ -132,20 +133,15 @@ void ListScreenState::requestDelete(qint64 eventId)
 void ListScreenState::deleteEvent(qint64 eventId)
 {
     [](QPointer<ListScreenState> self, qint64 id) -> QCoro::Task<> {
-        std::optional<Error> failure;
-        try {
-            co_await ApiService::deleteEvent(id);
-        } catch (...) {
-            failure = toError(std::current_exception());
-        }
-        if (failure)
-            qCDebug(lcScreen).noquote() << "Error deleting event: " + failure->textForm();
+        const Outcome<void> deleted = co_await attempt(ApiService::deleteEvent(id));
+        if (deleted.error)
+            qCDebug(lcScreen).noquote() << "Error deleting event: " + deleted.error->textForm();
         if (!self)
             co_return;
-        if (!failure)
+        if (!deleted.error)
             self->m_model.removeIf([id](const Event &e) { return e.id == id; });
         emit self->deleteDialogClosed();
-        if (failure)
+        if (deleted.error)
             SnackBarCenter::instance().show(QStringLiteral("删除失败，请重试"), SnackBarCenter::kRed, 4000);
         else
             SnackBarCenter::instance().show(QStringLiteral("删除成功"), SnackBarCenter::kGreen, 1000);

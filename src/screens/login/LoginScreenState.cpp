@@ -1,6 +1,7 @@
 #include "LoginScreenState.h"
 
 #include "AuthService.h"
+#include "Await.h"
 #include "Error.h"
 #include "Navigator.h"
 #include "Validators.h"
@@ -58,16 +59,11 @@ void LoginScreenState::login()
     emit changed();
 
     [](QPointer<LoginScreenState> self, QString mobile, QString password) -> QCoro::Task<> {
-        std::optional<Error> failure;
-        try {
-            co_await AuthService::instance().login(mobile, password);
-        } catch (...) {
-            failure = toError(std::current_exception());
-        }
+        const Outcome<LoginResponse> signedIn = co_await attempt(AuthService::instance().login(mobile, password));
         if (!self)
             co_return;
-        if (failure) {
-            self->m_errorMessage = displayText(*failure);
+        if (signedIn.error) {
+            self->m_errorMessage = displayText(*signedIn.error);
         } else {
             // Signed in: nothing under the home screen to go back to (the login
             // may sit over another login screen or a registration).

@@ -2,6 +2,7 @@
 
 #include "ApiService.h"
 #include "AuthService.h"
+#include "Await.h"
 #include "Error.h"
 #include "Logging.h"
 #include "SnackBarCenter.h"
@@ -151,19 +152,15 @@ void EditProfileScreenState::saveProfile()
     m_loading = true;
     emit changed();
     [](QPointer<EditProfileScreenState> self, QString email, QString username) -> QCoro::Task<> {
-        std::optional<Error> failure;
-        try {
-            const User updated = co_await ApiService::updateUserProfile(email, username);
-            AuthService::instance().updateCurrentUser(updated.email, updated.username);
-        } catch (...) {
-            failure = toError(std::current_exception());
-        }
+        const Outcome<User> updated = co_await attempt(ApiService::updateUserProfile(email, username));
+        if (updated.value)
+            AuthService::instance().updateCurrentUser(updated.value->email, updated.value->username);
         if (!self)
             co_return;
         self->m_loading = false;
         emit self->changed();
-        if (failure)
-            self->showMessage(writeFailureText(*failure), true);
+        if (updated.error)
+            self->showMessage(writeFailureText(*updated.error), true);
         else
             self->showMessage(QStringLiteral("资料修改成功"), false);
     }(this, m_email.trimmed(), m_username.trimmed());
@@ -194,18 +191,13 @@ void EditProfileScreenState::changePassword()
     emit changed();
     // Passwords go out exactly as typed; only the request body carries them.
     [](QPointer<EditProfileScreenState> self, QString newPassword, QString oldPassword) -> QCoro::Task<> {
-        std::optional<Error> failure;
-        try {
-            co_await ApiService::changePassword(newPassword, oldPassword);
-        } catch (...) {
-            failure = toError(std::current_exception());
-        }
+        const Outcome<void> changedPassword = co_await attempt(ApiService::changePassword(newPassword, oldPassword));
         if (!self)
             co_return;
         self->m_loading = false;
-        if (failure) {
+        if (changedPassword.error) {
             emit self->changed();
-            self->showMessage(writeFailureText(*failure), true);
+            self->showMessage(writeFailureText(*changedPassword.error), true);
             co_return;
         }
         self->m_oldPassword.clear();
@@ -248,18 +240,15 @@ void EditProfileScreenState::deleteAccount()
     m_loading = true;
     emit changed();
     [](QPointer<EditProfileScreenState> self) -> QCoro::Task<> {
-        std::optional<Error> failure;
-        try {
+        const Outcome<void> deleted = co_await attempt([]() -> QCoro::Task<> {
             co_await ApiService::deleteAccount();
             // Signing out clears the stored session and takes the app to the login screen.
             co_await AuthService::instance().logout();
-        } catch (...) {
-            failure = toError(std::current_exception());
-        }
-        if (!self || !failure)
+        }());
+        if (!self || !deleted.error)
             co_return;
         self->m_loading = false;
         emit self->changed();
-        self->showMessage(writeFailureText(*failure), true);
+        self->showMessage(writeFailureText(*deleted.error), true);
     }(this);
 }

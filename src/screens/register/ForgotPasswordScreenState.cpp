@@ -1,6 +1,7 @@
 #include "ForgotPasswordScreenState.h"
 
 #include "AuthService.h"
+#include "Await.h"
 #include "Error.h"
 #include "Logging.h"
 #include "Navigator.h"
@@ -37,17 +38,12 @@ void ForgotPasswordScreenState::submit()
     qCDebug(lcScreen).noquote() << QStringLiteral("新密码长度: %1").arg(password.size());
 
     [](QPointer<ForgotPasswordScreenState> self, QString number, QString code, QString password) -> QCoro::Task<> {
-        std::optional<Error> failure;
-        try {
-            co_await AuthService::instance().resetPassword(number, code, password);
-        } catch (...) {
-            failure = toError(std::current_exception());
-        }
-        if (failure) {
-            qCDebug(lcScreen).noquote() << "重置密码失败: " + failure->textForm();
+        const Outcome<void> reset = co_await attempt(AuthService::instance().resetPassword(number, code, password));
+        if (reset.error) {
+            qCDebug(lcScreen).noquote() << "重置密码失败: " + reset.error->textForm();
             if (!self)
                 co_return;
-            self->m_errorMessage = displayText(*failure);
+            self->m_errorMessage = displayText(*reset.error);
             self->m_loading = false;
             emit self->changed();
             co_return;

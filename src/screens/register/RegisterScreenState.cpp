@@ -1,6 +1,7 @@
 #include "RegisterScreenState.h"
 
 #include "AuthService.h"
+#include "Await.h"
 #include "Error.h"
 #include "Navigator.h"
 #include "Validators.h"
@@ -39,16 +40,11 @@ void RegisterScreenState::submit()
     // The account's user name is its mobile number; the password goes as typed.
     const QString number = m_mobile.trimmed();
     [](QPointer<RegisterScreenState> self, QString number, QString password, QString code) -> QCoro::Task<> {
-        std::optional<Error> failure;
-        try {
-            co_await AuthService::instance().registerUser(number, password, number, code);
-        } catch (...) {
-            failure = toError(std::current_exception());
-        }
+        const Outcome<LoginResponse> registered = co_await attempt(AuthService::instance().registerUser(number, password, number, code));
         if (!self)
             co_return;
-        if (failure) {
-            self->m_errorMessage = displayText(*failure);
+        if (registered.error) {
+            self->m_errorMessage = displayText(*registered.error);
         } else {
             // Signed in: nothing under the home screen to go back to.
             Navigator::instance().pushNamedAndRemoveAll(QStringLiteral("/"));

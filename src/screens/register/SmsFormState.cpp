@@ -1,6 +1,7 @@
 #include "SmsFormState.h"
 
 #include "AuthService.h"
+#include "Await.h"
 #include "Clock.h"
 #include "Error.h"
 #include "SnackBarCenter.h"
@@ -54,16 +55,11 @@ void SmsFormState::sendSmsCode()
     emit changed();
 
     [](QPointer<SmsFormState> self, QString number) -> QCoro::Task<> {
-        std::optional<Error> failure;
-        try {
-            co_await AuthService::instance().sendSmsCode(number);
-        } catch (...) {
-            failure = toError(std::current_exception());
-        }
+        const Outcome<void> sent = co_await attempt(AuthService::instance().sendSmsCode(number));
         if (!self)
             co_return;
-        if (failure) {
-            self->m_errorMessage = displayText(*failure);
+        if (sent.error) {
+            self->m_errorMessage = displayText(*sent.error);
             self->m_countdown = 0;
         } else {
             SnackBarCenter::instance().show(QStringLiteral("验证码已发送，请注意查收"), SnackBarCenter::kGreen, 4000);

@@ -9,8 +9,31 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
+// Text as iCalendar TEXT may hold it: no control characters. A tab becomes a
+// blank, a line break stays a line break (libical writes it as "\n"), every
+// other control character goes, and a NUL no longer ends the text there.
+std::string textOf(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\t'))
+            clean += QLatin1Char(' ');
+        else if (c == QLatin1Char('\n'))
+            clean += c;
+        else if (c == QLatin1Char('\r')) {
+            if (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n'))
+                clean += QLatin1Char('\n');
+        } else if (c.category() != QChar::Other_Control)
+            clean += c;
+    }
+    return clean.toStdString();
+}
+
 struct ComponentFree
 {
     void operator()(icalcomponent *c) const { icalcomponent_free(c); }
@@ -70,7 +93,7 @@ icalcomponent *alarmOf(const IcsAlarm &alarm)
     trigger.duration = durationOf(alarm.triggerSeconds);
     icalcomponent *a = icalcomponent_new_valarm();
     icalcomponent_add_property(a, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-    icalcomponent_add_property(a, icalproperty_new_description(alarm.description.toUtf8().constData()));
+    icalcomponent_add_property(a, icalproperty_new_description(textOf(alarm.description).c_str()));
     icalcomponent_add_property(a, icalproperty_new_trigger(trigger));
     return a;
 }
@@ -81,10 +104,10 @@ icalcomponent *eventOf(const IcsEvent &e, const icaltimetype &stamp)
     icalcomponent_add_property(v, icalproperty_new_uid(e.uid.toUtf8().constData()));
     icalcomponent_add_property(v, icalproperty_new_dtstamp(stamp));
     icalcomponent_add_property(v, icalproperty_new_dtstart(dateOf(e.start)));
-    icalcomponent_add_property(v, icalproperty_new_summary(e.summary.toUtf8().constData()));
-    if (!e.description.isEmpty())
-        icalcomponent_add_property(v, icalproperty_new_description(e.description.toUtf8().constData()));
-    icalcomponent_add_property(v, icalproperty_new_categories(e.category.toUtf8().constData()));
+    icalcomponent_add_property(v, icalproperty_new_summary(textOf(e.summary).c_str()));
+    if (const std::string description = textOf(e.description); !description.empty())
+        icalcomponent_add_property(v, icalproperty_new_description(description.c_str()));
+    icalcomponent_add_property(v, icalproperty_new_categories(textOf(e.category).c_str()));
     if (e.rule)
         icalcomponent_add_property(v, icalproperty_new_rrule(recurrenceOf(*e.rule)));
     for (const QDate &day : e.extraDates) {
@@ -107,7 +130,7 @@ extern "C" Q_DECL_EXPORT bool vanteloWriteIcs(const IcsCalendar *calendar, QByte
     icalcomponent_add_property(cal.get(), icalproperty_new_prodid(calendar->productId.toUtf8().constData()));
     icalcomponent_add_property(cal.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(cal.get(), icalproperty_new_calscale("GREGORIAN"));
-    icalproperty *name = icalproperty_new_x(calendar->name.toUtf8().constData());
+    icalproperty *name = icalproperty_new_x(textOf(calendar->name).c_str());
     icalproperty_set_x_name(name, "X-WR-CALNAME");
     icalcomponent_add_property(cal.get(), name);
 
