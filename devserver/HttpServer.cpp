@@ -845,7 +845,7 @@ void HttpServer::Engine::admit(tcp::socket socket)
 HttpServer::Engine::Slots::iterator HttpServer::Engine::victim(Clock::time_point now)
 {
     auto best = m_slots.end();
-    auto rank = [](const Slot &s) { return std::make_tuple(s.phase != Phase::Lingering, s.bytes, s.since); };
+    auto rank = [](const Slot &s) { return std::make_tuple(s.bytes, s.since); };
     for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
         const Slot &s = it->second;
         if (s.phase == Phase::Working || s.phase == Phase::Writing || now - s.admitted < milliseconds(limits.admissionGraceMs))

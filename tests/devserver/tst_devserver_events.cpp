@@ -313,6 +313,49 @@ private slots:
             QCOMPARE(list.size(), size_t(days.contains(d) ? 1 : 0));
         }
     }
+
+    // "nextReminderDate" is the next moment one of the event's rules falls due
+    // that is still ahead; none when no rule has one, or there is no rule.
+    void nextReminderIsTheNextDueMomentStillAhead_data()
+    {
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<QByteArray>("rules");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("next"); // empty: null
+        const QByteArray yearly = R"({"solarYear":2020,"solarMonth":12,"solarDay":17,"repeatType":"YEARLY"})";
+        QTest::newRow("no rules") << yearly << QByteArray("[]") << "2026-12-17T10:00:00" << "";
+        QTest::newRow("this year's reminder has been sent")
+            << yearly << QByteArray(R"([{"reminderDays":3,"reminderTime":"09:00","sendSms":1}])") << "2026-12-17T10:00:00"
+            << "2027-12-14T09:00:00";
+        QTest::newRow("later today") << yearly << QByteArray(R"([{"reminderDays":0,"reminderTime":"20:00","sendSms":1}])")
+                                     << "2026-12-17T10:00:00" << "2026-12-17T20:00:00";
+        QTest::newRow("the sooner of two rules")
+            << yearly << QByteArray(R"([{"reminderDays":7,"reminderTime":"09:00","sendSms":1},{"reminderDays":1,"reminderTime":"08:00","sendSms":1}])")
+            << "2026-12-12T12:00:00" << "2026-12-16T08:00:00";
+        QTest::newRow("a day that has passed")
+            << QByteArray(R"({"solarYear":2026,"solarMonth":12,"solarDay":1,"repeatType":"NONE"})")
+            << QByteArray(R"([{"reminderDays":0,"reminderTime":"09:00","sendSms":1}])") << "2026-12-17T10:00:00" << "";
+    }
+    void nextReminderIsTheNextDueMomentStillAhead()
+    {
+        QFETCH(QByteArray, event);
+        QFETCH(QByteArray, rules);
+        QFETCH(QString, now);
+        QFETCH(QString, next);
+        Dev dev({}, {}, at(now));
+        const QString token = dev.signUp(QStringLiteral("13900000085"));
+        Json body = eventBody(QStringLiteral("下次"));
+        const Json fields = parseJson(QString::fromUtf8(event));
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            body[it.key()] = it.value();
+        body["reminderConfigs"] = parseJson(QString::fromUtf8(rules));
+        const auto created = dev.call(QStringLiteral("POST"), QStringLiteral("/api/event/create"), token, body);
+        QCOMPARE(created.statusCode, 200);
+        const Json read = dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/event/get/%1").arg(dev.json(created)["id"].get<qint64>()), token));
+        const Json expected = next.isEmpty() ? Json(nullptr) : Json(ss(next));
+        QCOMPARE(jsonText(read.value("nextReminderDate", Json(nullptr))), jsonText(expected));
+        QCOMPARE(Event::fromJson(read).nextReminderDate.has_value(), !next.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(DevServerEventsTest)

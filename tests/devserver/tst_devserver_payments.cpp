@@ -78,6 +78,33 @@ private slots:
         QCOMPARE(record["expiresDate"].get<std::string>(), ss(QDateTime::fromSecsSinceEpoch(dev.clock + 30 * 86400).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))));
         QVERIFY(dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), token))["isVip"].get<bool>());
     }
+
+    // With --auto-pay an order is paid only once its payment has started: a QR
+    // code as soon as it exists, an app order when the development cashier
+    // says it has opened it (not when the payment app never came up).
+    void autoPayPaysOnlyOrdersWhosePaymentStarted()
+    {
+        Dev dev([](DevService::Options &o) { o.autoPaySeconds = 0; });
+        const QString token = dev.signUp(QStringLiteral("13900000019"));
+        auto create = [&](const char *kind) {
+            return qs(dev.json(dev.call(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/%1-create").arg(QLatin1String(kind)), token,
+                                        Json{{"productId", "VIP_MONTH"}}))["orderNo"].get<std::string>());
+        };
+        auto paid = [&](const QString &orderNo) {
+            return dev.json(dev.call(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status?orderNo=") + orderNo, token))["paid"].get<bool>();
+        };
+        const QString app = create("app");
+        const QString qr = create("qr");
+        QVERIFY(waitFor([&] { return paid(qr); }));
+        QVERIFY(!paid(app)); // its auto-payment would have come first
+        RawClient page(dev.service->port());
+        page.write(QStringLiteral("POST /admin/orders/%1/open HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://evil.example\r\nContent-Length: 0\r\n\r\n")
+                       .arg(app).toLatin1());
+        QVERIFY(page.answer().startsWith("HTTP/1.1 403"));
+        QCOMPARE(dev.call(QStringLiteral("POST"), QStringLiteral("/admin/orders/VT1NOSUCHORDER/open")).statusCode, 404);
+        QCOMPARE(dev.call(QStringLiteral("POST"), QStringLiteral("/admin/orders/%1/open").arg(app)).statusCode, 200);
+        QVERIFY(waitFor([&] { return paid(app); }));
+    }
 };
 
 QTEST_GUILESS_MAIN(DevServerPaymentsTest)

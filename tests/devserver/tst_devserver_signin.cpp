@@ -1,6 +1,36 @@
 // Sign-in under pressure: throttles, guessers, bursts and floods.
 #include "DevFixture.h"
 
+namespace {
+// Holds the hashing pool's threads while `hold` is set, until the test releases them.
+struct HeldHashing
+{
+    QSemaphore entered, release;
+    std::atomic<bool> hold = false;
+    std::function<void(DevService::Options &)> options()
+    {
+        return [this](DevService::Options &o) {
+            o.onHashingThread = [this] {
+                if (hold) {
+                    entered.release();
+                    release.tryAcquire(1, 10000);
+                }
+            };
+        };
+    }
+};
+
+// One request from the address on a connection of its own; the answer.
+QByteArray postFrom(Dev &dev, const QString &address, const QString &path, const Json &body)
+{
+    RawClient client(dev.service->port(), QHostAddress(address));
+    const QByteArray text = jsonText(body).toUtf8();
+    client.write("POST " + path.toLatin1() + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: "
+                 + QByteArray::number(text.size()) + "\r\n\r\n" + text);
+    return client.answer(5000);
+}
+} // namespace
+
 class DevServerSignInTest : public QObject
 {
     Q_OBJECT
@@ -116,6 +146,149 @@ private slots:
             dev.clock += 1;
             QVERIFY(from(QStringLiteral("127.0.0.4"), QStringLiteral("wrong")).startsWith("HTTP/1.1 401"));
         }
+    }
+
+    // Key derivations of sign-ins run on a small pool of their own with a
+    // short queue: beyond it, and beyond one address's share, a sign-in is
+    // told at once to come back, and requests that need no key never wait.
+    void signInFloodsWaitOnTheirOwnPool_data()
+    {
+        QTest::addColumn<QList<int>>("addresses"); // 127.0.0.N of each sign-in, in order
+        QTest::newRow("more than the pool holds") << QList<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        QTest::newRow("more than one address's share") << QList<int>{2, 2, 2, 3};
+    }
+    void signInFloodsWaitOnTheirOwnPool()
+    {
+        QFETCH(QList<int>, addresses);
+        HeldHashing held;
+        Dev dev(held.options());
+        const QString token = dev.signUp(QStringLiteral("13900000063"));
+        held.hold = true;
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (qsizetype i = 0; i < addresses.size(); ++i) {
+            clients.push_back(std::make_unique<RawClient>(dev.service->port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(addresses[i]))));
+            clients.back()->write(loginRequest(QStringLiteral("flood%1").arg(i), QStringLiteral("guess")));
+            if (i == 1)
+                QVERIFY(held.entered.tryAcquire(2, 5000)); // both threads are busy now
+        }
+        // Exactly one is turned away, at once, while the others wait for a thread.
+        QByteArray refused;
+        QVERIFY(waitFor([&] {
+            for (auto &c : clients) {
+                if (c->socket.bytesAvailable() > 0 || c->socket.waitForReadyRead(5))
+                    refused += c->answer(1000);
+            }
+            return !refused.isEmpty();
+        }));
+        QCOMPARE(statusesIn(refused), QStringList{"503"});
+        QVERIFY(refused.contains("服务器繁忙，请稍后再试"));
+        QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/index?id=1")).statusCode, 200);
+        QCOMPARE(dev.call(QStringLiteral("GET"), QStringLiteral("/api/auth/me"), token).statusCode, 200);
+        held.hold = false;
+        held.release.release(2);
+        QStringList answers;
+        for (auto &c : clients)
+            answers << statusesIn(c->socket.readAll() + c->answer(5000));
+        answers.sort();
+        QCOMPARE(answers, QStringList(addresses.size() - 1, QStringLiteral("401")));
+    }
+
+    // A sign-in whose client has gone is dropped from the queue, not computed.
+    void workForAClientThatLeftIsDropped()
+    {
+        HeldHashing held;
+        Dev dev(held.options());
+        const quint64 before = dev.service->keyDerivations();
+        held.hold = true;
+        std::vector<std::unique_ptr<RawClient>> staying, leaving;
+        for (int i = 0; i < 2; ++i) {
+            staying.push_back(std::make_unique<RawClient>(dev.service->port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
+            staying.back()->write(loginRequest(QStringLiteral("staying%1").arg(i), QStringLiteral("guess")));
+        }
+        QVERIFY(held.entered.tryAcquire(2, 5000));
+        for (int i = 0; i < 4; ++i) {
+            leaving.push_back(std::make_unique<RawClient>(dev.service->port(), QHostAddress(QStringLiteral("127.0.0.%1").arg(4 + i))));
+            leaving.back()->write(loginRequest(QStringLiteral("leaving%1").arg(i), QStringLiteral("guess")));
+        }
+        QVERIFY(waitFor([&] { return dev.service->connections() == 6; }));
+        leaving.clear();
+        QVERIFY(waitFor([&] { return dev.service->connections() == 2; }));
+        held.hold = false;
+        held.release.release(2);
+        for (auto &c : staying)
+            QVERIFY(c->answer(5000).startsWith("HTTP/1.1 401"));
+        QCOMPARE(dev.service->keyDerivations() - before, quint64(2));
+    }
+
+    // A guesser who keeps on guessing one account from one address waits
+    // longer and longer; the owner, from another address, still signs in
+    // within the longest delay of the account.
+    void theOwnerGetsInWhileAGuesserKeepsOn()
+    {
+        Dev dev;
+        const QString phone = QStringLiteral("13900000064");
+        dev.signUp(phone);
+        const qint64 start = dev.clock;
+        QList<qint64> guesses; // seconds after the start at which a guess was checked
+        qint64 ownerIn = -1;
+        for (qint64 t = 0; t <= 330 && ownerIn < 0; ++t) {
+            dev.clock = start + t;
+            // Each second the guesser tries first, as soon as it may.
+            for (int again = 0; again < (t == 0 ? 5 : 1); ++again) {
+                if (postFrom(dev, QStringLiteral("127.0.0.2"), QStringLiteral("/api/auth/login"),
+                             Json{{"username", ss(phone)}, {"password", "wrong-guess"}})
+                        .startsWith("HTTP/1.1 401"))
+                    guesses << t;
+            }
+            if (t % 30 == 0
+                && postFrom(dev, QStringLiteral("127.0.0.3"), QStringLiteral("/api/auth/login"), Json{{"username", ss(phone)}, {"password", "abcdefg1"}})
+                       .startsWith("HTTP/1.1 200"))
+                ownerIn = t;
+        }
+        QVERIFY2(ownerIn >= 0 && ownerIn <= 300, qPrintable(QString::number(ownerIn)));
+        // After the free tries, each guess waits longer than the one before.
+        QVERIFY(guesses.size() > 8);
+        for (qsizetype i = 7; i < guesses.size(); ++i)
+            QVERIFY2(guesses[i] - guesses[i - 1] > guesses[i - 1] - guesses[i - 2], qPrintable(QString::number(i)));
+    }
+
+    // An account's failures are kept apart from the counts of numbers, names
+    // and addresses: a flood of new ones never pushes them out.
+    void anAccountsFailuresOutlastFloodsOfOtherKeys_data()
+    {
+        QTest::addColumn<QString>("flood");
+        QTest::newRow("code requests for new numbers") << "/api/auth/send-sms";
+        QTest::newRow("code checks for new numbers") << "/api/auth/register-with-sms";
+        QTest::newRow("sign-ins of names no account has") << "/api/auth/login";
+    }
+    void anAccountsFailuresOutlastFloodsOfOtherKeys()
+    {
+        QFETCH(QString, flood);
+        Dev dev([](DevService::Options &o) { o.throttle.maxKeys = 16; });
+        const qint64 start = dev.clock;
+        // Five failures, then four more, each as soon as it may: the account then waits 16 s.
+        int guesser = 100;
+        for (const qint64 t : {0, 0, 0, 0, 0, 1, 3, 7, 15}) {
+            dev.clock = start + t;
+            QVERIFY(postFrom(dev, QStringLiteral("127.0.0.%1").arg(guesser++), QStringLiteral("/api/auth/login"),
+                             Json{{"username", "13800138000"}, {"password", "wrong"}})
+                        .startsWith("HTTP/1.1 401"));
+        }
+        // Keys of another kind, each newer than the account's count.
+        for (int i = 0; i < 40; ++i) {
+            dev.clock = start + 16 + i / 4;
+            const QString number = QStringLiteral("1370000%1").arg(i, 4, 10, QLatin1Char('0'));
+            const Json body = flood.endsWith(QLatin1String("login"))    ? Json{{"username", ss(QStringLiteral("nobody%1").arg(i))}, {"password", "x"}}
+                            : flood.endsWith(QLatin1String("send-sms")) ? Json{{"phoneNumber", ss(number)}, {"purpose", "REGISTER"}}
+                                                                        : Json{{"username", ss(number)}, {"password", "abcdefg1"},
+                                                                               {"phoneNumber", ss(number)}, {"verificationCode", "123456"}};
+            QVERIFY(!postFrom(dev, QStringLiteral("127.0.0.%1").arg(2 + i / 10), flood, body).isEmpty());
+        }
+        dev.clock = start + 26;
+        // The account's delay still holds: not a key is derived for the try.
+        const quint64 before = dev.service->keyDerivations();
+        QCOMPARE(dev.login(QStringLiteral("13800138000"), QStringLiteral("demo1234")).statusCode, 429);
+        QCOMPARE(dev.service->keyDerivations(), before);
     }
 };
 
