@@ -33,8 +33,8 @@ std::unique_ptr<RawClient> slowClient(quint16 port, const QHostAddress &from, co
         // Asks for answers it never reads, so they pile up until the server's writes stall.
         client->socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
         QByteArray requests;
-        for (int i = 0; i < 40; ++i)
-            requests += "GET /api/index?id=2 HTTP/1.1\r\nHost: x\r\n\r\n";
+        for (int i = 0; i < 24; ++i) // about 20 KB of answers: more than the socket buffers take
+            requests += "GET /api/index/articleInfo/?id=1 HTTP/1.1\r\nHost: x\r\n\r\n";
         client->write(requests);
     }
     return client;
