@@ -1,5 +1,6 @@
 // Accounts and tokens: sign-in, SMS codes, registration, password reset and
-// change, the current user, profile and account deletion.
+// change, the current user, profile and account deletion, the user directory
+// and feedback.
 #include "BodyJson.h"
 #include "DevContext.h"
 #include "DevRoutes.h"
@@ -51,8 +52,8 @@ bool consumeCode(const DevContext &c, const QSqlDatabase &db, const QString &pho
 bool mayCheckCode(DevContext &c, const DevRequest &r, const QString &phone)
 {
     const ThrottleLimits &t = c.options.throttle;
-    return c.throttle.take(QStringLiteral("check:addr:") + addressKey(r), t.codeChecksPerAddress, t.window, c.now())
-        && c.throttle.take(QStringLiteral("check:phone:") + phone, t.codeChecksPerNumber, t.window, c.now());
+    return c.throttles.codeAddresses.take(QStringLiteral("check:") + addressKey(r), t.codeChecksPerAddress, t.window, c.now())
+        && c.throttles.codeNumbers.take(QStringLiteral("check:") + phone, t.codeChecksPerNumber, t.window, c.now());
 }
 
 // The account a sign-in names: by mobile number first, then by user name, so a
@@ -90,31 +91,66 @@ DevResponse login(DevContext &c, const DevRequest &r)
     const ThrottleLimits &t = c.options.throttle;
     const auto account = accountNamed(c, name);
     const qint64 id = account.first;
-    const QString &stored = account.second;
+    const QString stored = account.second;
     // Failures count against the account, however it was named; an unknown name counts by itself.
-    const QString accountKey = id ? QStringLiteral("login:user:%1").arg(id) : QStringLiteral("login:name:") + name.toCaseFolded();
-    const QString addrKey = QStringLiteral("login:addr:") + addressKey(r);
-    if (!c.throttle.take(addrKey, t.loginFailuresPerAddress, t.window, c.now()))
+    Throttle &failures = id ? c.throttles.accounts : c.throttles.names;
+    const QString accountKey = id ? QString::number(id) : name.toCaseFolded();
+    const QString address = addressKey(r);
+    const QString pairKey = (id ? QStringLiteral("user:") : QStringLiteral("name:")) + accountKey + QLatin1Char('@') + address;
+    const qint64 now = c.now();
+    if (!c.throttles.loginAddresses.take(address, t.loginFailuresPerAddress, t.window, now))
         return tooMany(QStringLiteral("登录失败次数过多，请%1分钟后再试").arg((t.window + 59) / 60));
-    if (const qint64 wait = c.throttle.enter(accountKey, t.loginFailuresPerAccount, t.loginDelayCap, t.window, c.now())) {
-        c.throttle.giveBack(addrKey);
+    // The account's delay holds every address. The address that failed waits
+    // twice as long, from one failure later: whoever else tries (the owner)
+    // has the account's next turn before the guesser is back.
+    const Throttle::Delay accountDelay{t.loginFailuresPerAccount, 1, t.loginDelayCap, t.window};
+    const Throttle::Delay pairDelay{t.loginFailuresPerAccount + 1, 4, 2 * t.loginDelayCap, t.window};
+    qint64 wait = failures.enter(accountKey, accountDelay, now);
+    if (wait) {
+        wait = std::max(wait, c.throttles.pairs.peek(pairKey, pairDelay, now));
+    } else if ((wait = c.throttles.pairs.enter(pairKey, pairDelay, now))) {
+        failures.cancel(accountKey);
+    }
+    if (wait) {
+        c.throttles.loginAddresses.giveBack(address);
         return tooMany(waitText(wait));
     }
-    // Derived outside the store's lock, on this request's worker: other clients go on.
-    bool ok = false;
-    try {
-        ok = c.verifyPassword(password, stored);
-    } catch (...) {
-        c.throttle.leave(accountKey, false, c.now());
-        throw;
-    }
-    c.throttle.leave(accountKey, ok, c.now());
-    if (!ok)
-        return DevResponse::error(401, QStringLiteral("用户名或密码错误"));
-    c.throttle.giveBack(addrKey);
-    const QString session = c.store.transaction([&](QSqlDatabase &db) { return c.newSession(db, id); });
-    return DevResponse::ok(Json{{"token", ss(c.issueToken(id, session))}, {"tokenType", "Bearer"},
-                                {"expiresIn", c.options.tokenLifetime}, {"message", "登录成功"}});
+    // The key is derived on the hashing pool; no worker waits for it.
+    return DevResponse::handOff([&c, &failures, password, stored, id, accountKey, pairKey, address](std::shared_ptr<DevReply> reply) {
+        auto neverTried = [&c, &failures, accountKey, pairKey, address] {
+            failures.cancel(accountKey);
+            c.throttles.pairs.cancel(pairKey);
+            c.throttles.loginAddresses.giveBack(address);
+        };
+        if (c.options.beforeKeyDerivation)
+            c.options.beforeKeyDerivation();
+        const bool queued = c.hashing.submit(address, reply, [&c, &failures, password, stored, id, accountKey, pairKey, address, neverTried](bool live) -> std::optional<DevResponse> {
+            if (!live) {
+                neverTried(); // its client has gone: nothing is derived for it
+                return std::nullopt;
+            }
+            bool ok = false;
+            try {
+                ok = c.passwordMatches(password, stored);
+            } catch (...) {
+                failures.leave(accountKey, false, c.now());
+                c.throttles.pairs.leave(pairKey, false, c.now());
+                throw;
+            }
+            failures.leave(accountKey, ok, c.now());
+            c.throttles.pairs.leave(pairKey, ok, c.now());
+            if (!ok)
+                return DevResponse::error(401, QStringLiteral("用户名或密码错误"));
+            c.throttles.loginAddresses.giveBack(address);
+            const QString session = c.store.transaction([&](QSqlDatabase &db) { return c.newSession(db, id); });
+            return DevResponse::ok(Json{{"token", ss(c.issueToken(id, session))}, {"tokenType", "Bearer"},
+                                        {"expiresIn", c.options.tokenLifetime}, {"message", "登录成功"}});
+        });
+        if (!queued) {
+            neverTried();
+            reply->send(DevResponse::error(503, QStringLiteral("服务器繁忙，请稍后再试")));
+        }
+    });
 }
 
 DevResponse sendSms(DevContext &c, const DevRequest &r)
@@ -130,8 +166,8 @@ DevResponse sendSms(DevContext &c, const DevRequest &r)
         return last.next() && !last.value(0).isNull() && c.now() - last.value(0).toLongLong() < kCodeInterval;
     });
     const ThrottleLimits &t = c.options.throttle;
-    if (tooSoon || !c.throttle.take(QStringLiteral("code:addr:") + addressKey(r), t.codeRequestsPerAddress, t.window, c.now())
-        || !c.throttle.take(QStringLiteral("code:phone:") + phone, t.codeRequestsPerNumber, t.window, c.now()))
+    if (tooSoon || !c.throttles.codeAddresses.take(QStringLiteral("code:") + addressKey(r), t.codeRequestsPerAddress, t.window, c.now())
+        || !c.throttles.codeNumbers.take(QStringLiteral("code:") + phone, t.codeRequestsPerNumber, t.window, c.now()))
         return tooMany(QStringLiteral("发送过于频繁，请稍后再试"));
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
     c.store.transaction([&](QSqlDatabase &db) {
@@ -290,6 +326,47 @@ DevResponse updateProfile(DevContext &c, const DevRequest &r)
     });
 }
 
+DevResponse allUsers(DevContext &c, const DevRequest &r)
+{
+    if (!c.authenticate(r))
+        return unauthorized();
+    return c.store.transaction([&](QSqlDatabase &db) {
+        Json list = Json::array();
+        QSqlQuery q = run(db, QStringLiteral("SELECT id, username, created_at FROM users ORDER BY id"));
+        while (q.next())
+            list.push_back(Json{{"id", q.value(0).toLongLong()}, {"username", ss(q.value(1).toString())},
+                                {"createdAt", ss(c.isoLocal(q.value(2).toLongLong()))}});
+        return DevResponse::ok(list);
+    });
+}
+
+DevResponse feedback(DevContext &c, const DevRequest &r)
+{
+    const auto caller = c.authenticate(r);
+    if (!caller)
+        return unauthorized();
+    In b;
+    if (auto refused = readObject(r, b))
+        return *refused;
+    const auto type = body::text(b, "type");
+    const auto content = body::text(b, "content");
+    const auto contact = body::text(b, "contact");
+    if (!type.ok() || !QStringList({"suggestion", "bug", "complaint", "other"}).contains(type.value))
+        return badRequest(QStringLiteral("反馈类型无效"));
+    const QString trimmed = content.value.trimmed();
+    if (!content.ok() || trimmed.size() < 5 || trimmed.size() > 500)
+        return badRequest(QStringLiteral("反馈内容应为5-500个字"));
+    if (contact.wrong() || contact.value.size() > 100)
+        return badRequest(QStringLiteral("联系方式无效"));
+    const qint64 id = c.store.transaction([&](QSqlDatabase &db) {
+        return run(db, QStringLiteral("INSERT INTO feedback (user_id, type, content, contact, created_at) VALUES (?, ?, ?, ?, ?)"),
+                   {caller->user, type.value, trimmed, contact.ok() ? QVariant(contact.value) : QVariant(), c.now()})
+            .lastInsertId()
+            .toLongLong();
+    });
+    return DevResponse::ok(Json{{"message", "反馈提交成功"}, {"data", {{"id", id}}}});
+}
+
 DevResponse deleteAccount(DevContext &c, const DevRequest &r)
 {
     const auto caller = c.authenticate(r);
@@ -311,4 +388,6 @@ void addAccountRoutes(HttpServer &http, DevContext &c)
     http.route(QStringLiteral("GET"), QStringLiteral("/api/user/findByUsername"), withContext(c, findByUsername));
     http.route(QStringLiteral("PUT"), QStringLiteral("/api/auth/profile"), withContext(c, updateProfile));
     http.route(QStringLiteral("DELETE"), QStringLiteral("/api/auth/account"), withContext(c, deleteAccount));
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/user/getAll"), withContext(c, allUsers));
+    http.route(QStringLiteral("POST"), QStringLiteral("/api/feedback"), withContext(c, feedback));
 }

@@ -1,65 +1,18 @@
 #include "BodyJson.h"
 
-namespace {
-// Counts without building: refuses as soon as a limit is passed, so a body of
-// 100 000 nested arrays costs a scan, not a tree.
-class Bounds : public nlohmann::json_sax<In>
+std::variant<In, QString> parseBodyObject(const QByteArray &bytes, JsonLimits limits)
 {
-public:
-    explicit Bounds(BodyLimits limits)
-        : m_limits(limits)
-    {
-    }
-    bool tooDeep = false, tooMany = false;
-
-    bool null() override { return value(); }
-    bool boolean(bool) override { return value(); }
-    bool number_integer(number_integer_t) override { return value(); }
-    bool number_unsigned(number_unsigned_t) override { return value(); }
-    bool number_float(number_float_t, const string_t &) override { return value(); }
-    bool string(string_t &) override { return value(); }
-    bool binary(binary_t &) override { return value(); }
-    bool start_object(std::size_t) override { return open(); }
-    bool key(string_t &) override { return value(); }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(); }
-    bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
-
-private:
-    bool value()
-    {
-        tooMany = ++m_values > m_limits.maxValues;
-        return !tooMany;
-    }
-    bool open()
-    {
-        tooDeep = ++m_depth > m_limits.maxDepth;
-        return !tooDeep && value();
-    }
-    bool close()
-    {
-        --m_depth;
-        return true;
-    }
-    BodyLimits m_limits;
-    int m_depth = 0;
-    int m_values = 0;
-};
-} // namespace
-
-std::variant<In, QString> parseBodyObject(const QByteArray &bytes, BodyLimits limits)
-{
-    const std::string text = bytes.toStdString();
-    Bounds bounds(limits);
-    if (!In::sax_parse(text, &bounds)) {
-        if (bounds.tooDeep)
-            return QStringLiteral("请求数据嵌套过深");
-        if (bounds.tooMany)
-            return QStringLiteral("请求数据过多");
+    In parsed;
+    JsonExcess excess = JsonExcess::None;
+    try {
+        excess = parseWithin(std::string_view(bytes.constData(), size_t(bytes.size())), limits, parsed);
+    } catch (const nlohmann::json::exception &) {
         return QStringLiteral("请求格式错误");
     }
-    In parsed = In::parse(text, nullptr, false);
+    if (excess == JsonExcess::TooDeep)
+        return QStringLiteral("请求数据嵌套过深");
+    if (excess == JsonExcess::TooMany)
+        return QStringLiteral("请求数据过多");
     if (!parsed.is_object())
         return QStringLiteral("请求格式错误");
     return parsed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Json.h"
+#include "JsonLimits.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,18 +10,12 @@
 #include <variant>
 
 // Request bodies are parsed into plain nlohmann::json (look-up by key is
-// logarithmic; the service needs no key order on input), after a pass that
-// bounds nesting depth and the number of values without building anything.
+// logarithmic; the service needs no key order on input), bounded in nesting
+// depth and the number of values while they are read.
 using In = nlohmann::json;
 
-struct BodyLimits
-{
-    int maxDepth = 16;
-    int maxValues = 4096;
-};
-
 // The body as a JSON object, or the refusal's message.
-std::variant<In, QString> parseBodyObject(const QByteArray &body, BodyLimits limits = {});
+std::variant<In, QString> parseBodyObject(const QByteArray &body, JsonLimits limits = {16, 4096});
 
 namespace body {
 // Readers of one field: absent and null are "absent"; a wrong type is reported.

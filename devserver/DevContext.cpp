@@ -120,21 +120,38 @@ void Throttle::giveBack(const QString &key)
         it->second.times.pop_back();
 }
 
-qint64 Throttle::enter(const QString &key, int free, qint64 cap, qint64 window, qint64 now)
+qint64 Throttle::wait(const Entry &e, const Delay &d, qint64 now)
+{
+    const qsizetype failures = qsizetype(e.times.size());
+    const int free = std::max(1, d.free);
+    if (failures + e.underWay < free)
+        return 0;
+    if (e.underWay > 0)
+        return 1; // one try at a time once the delays begin
+    const qint64 delay = std::min(d.cap, d.first << std::min<qsizetype>(failures - free, 30));
+    return std::max<qint64>(0, e.times.back() + delay - now);
+}
+
+qint64 Throttle::enter(const QString &key, const Delay &delay, qint64 now)
 {
     std::lock_guard lock(m_mutex);
-    Entry &e = entry(key, window, now);
-    const qsizetype failures = qsizetype(e.times.size());
-    free = std::max(1, free);
-    if (failures + e.underWay >= free) {
-        if (e.underWay > 0)
-            return 1; // one try at a time once the delays begin
-        const qint64 delay = std::min(cap, qint64(1) << std::min<qsizetype>(failures - free, 30));
-        if (const qint64 wait = e.times.back() + delay - now; wait > 0)
-            return wait;
-    }
+    Entry &e = entry(key, delay.window, now);
+    if (const qint64 w = wait(e, delay, now))
+        return w;
     ++e.underWay;
     return 0;
+}
+
+qint64 Throttle::peek(const QString &key, const Delay &delay, qint64 now)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return 0;
+    Entry e = it->second;
+    while (!e.times.empty() && e.times.front() <= now - delay.window)
+        e.times.pop_front();
+    return wait(e, delay, now);
 }
 
 void Throttle::leave(const QString &key, bool succeeded, qint64 now)
@@ -154,10 +171,38 @@ void Throttle::leave(const QString &key, bool succeeded, qint64 now)
     }
 }
 
+void Throttle::cancel(const QString &key)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_entries.find(key);
+    if (it != m_entries.end() && it->second.underWay > 0)
+        --it->second.underWay;
+}
+
 size_t Throttle::size()
 {
     std::lock_guard lock(m_mutex);
     return m_entries.size();
+}
+
+namespace {
+constexpr int kThrottleKinds = 6;
+int share(int maxKeys) { return std::max(1, maxKeys / kThrottleKinds); }
+} // namespace
+
+Throttles::Throttles(int maxKeys)
+    : accounts(share(maxKeys))
+    , names(share(maxKeys))
+    , pairs(share(maxKeys))
+    , loginAddresses(share(maxKeys))
+    , codeNumbers(share(maxKeys))
+    , codeAddresses(share(maxKeys))
+{
+}
+
+size_t Throttles::size()
+{
+    return accounts.size() + names.size() + pairs.size() + loginAddresses.size() + codeNumbers.size() + codeAddresses.size();
 }
 
 // ---------------------------------------------------------------- context
@@ -165,7 +210,8 @@ size_t Throttle::size()
 DevContext::DevContext(DevOptions o)
     : options((makeDataDir(o.dataDir), std::move(o)))
     , store(QDir(options.dataDir).filePath(QStringLiteral("devserver.sqlite")))
-    , throttle(options.throttle.maxKeys)
+    , throttles(options.throttle.maxKeys)
+    , hashing(options.hashing, options.onHashingThread)
     , now(options.clock ? options.clock : [] { return QDateTime::currentSecsSinceEpoch(); })
     , m_secret(loadSecret(options.dataDir))
 {
@@ -239,8 +285,6 @@ std::optional<DevContext::Caller> DevContext::authenticate(const DevRequest &req
 
 QByteArray DevContext::derive(const QString &password, const QByteArray &salt, int iterations) const
 {
-    if (options.beforeKeyDerivation)
-        options.beforeKeyDerivation();
     ++m_derivations;
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
 }
@@ -253,6 +297,13 @@ QString DevContext::hashPassword(const QString &password, int rounds) const
 }
 
 bool DevContext::verifyPassword(const QString &password, const QString &stored) const
+{
+    if (options.beforeKeyDerivation)
+        options.beforeKeyDerivation();
+    return passwordMatches(password, stored);
+}
+
+bool DevContext::passwordMatches(const QString &password, const QString &stored) const
 {
     // An unknown account costs the same work as a known one, so timing tells nothing.
     const QStringList parts = (stored.isEmpty() ? m_dummyHash : stored).split(QLatin1Char('$'));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DevStore.h"
+#include "HashingPool.h"
 #include "HttpServer.h"
 
 #include <QHostAddress>
@@ -27,7 +28,7 @@ struct ThrottleLimits
     int codeChecksPerNumber = 10;        // registrations and resets with a code
     int codeChecksPerAddress = 30;
     int wrongTriesPerCode = 5;           // then the code is dead
-    int maxKeys = 10'000;                // counts kept at once (accounts, names, numbers, addresses)
+    int maxKeys = 10'000;                // counts kept at once, shared evenly by the six kinds (Throttles)
 };
 
 struct DevOptions
@@ -43,7 +44,9 @@ struct DevOptions
     std::function<qint64()> clock;       // seconds since the epoch; the system clock when empty
     HttpLimits http;
     ThrottleLimits throttle;
-    std::function<void()> beforeKeyDerivation; // tests: hold a login inside key derivation
+    HashingLimits hashing;
+    std::function<void()> beforeKeyDerivation; // tests: hold a sign-in that is about to derive a key (past its throttles)
+    std::function<void()> onHashingThread;     // tests: hold the hashing pool's threads
     std::function<void()> beforeReminderPass;  // tests: hold the reminder sender
     int maxEventsPerAccount = 2000;
     int maxRulesPerEvent = 20;
@@ -55,6 +58,18 @@ struct DevOptions
 class Throttle
 {
 public:
+    // A sign-in delay: `free` failures in the window go through at once, then
+    // each try waits `first` seconds, doubling with every further failure up to
+    // `cap`. A try under way counts as a failure until it ends, so a burst gets
+    // no more tries than a patient guesser.
+    struct Delay
+    {
+        int free;
+        qint64 first;
+        qint64 cap;
+        qint64 window;
+    };
+
     explicit Throttle(int maxKeys)
         : m_maxKeys(size_t(std::max(1, maxKeys)))
     {
@@ -63,13 +78,13 @@ public:
     bool take(const QString &key, int limit, qint64 window, qint64 now);
     // Takes back the latest count of a take().
     void giveBack(const QString &key);
-    // Sign-in tries of one account: `free` failures in the window go through at
-    // once, then each try waits a delay that doubles with every further failure
-    // (1 s, 2 s, 4 s …, at most `cap`). A try under way counts as a failure until
-    // it ends, so a burst gets no more tries than a patient guesser. The seconds
-    // to wait, or 0 when the try may go ahead; leave() ends it.
-    qint64 enter(const QString &key, int free, qint64 cap, qint64 window, qint64 now);
+    // Starts a try: the seconds to wait, or 0 when it may go ahead; leave() or cancel() ends it.
+    qint64 enter(const QString &key, const Delay &delay, qint64 now);
+    // What enter() would answer, without starting a try.
+    qint64 peek(const QString &key, const Delay &delay, qint64 now);
     void leave(const QString &key, bool succeeded, qint64 now);
+    // Ends a try that never happened: no failure, no success.
+    void cancel(const QString &key);
     size_t size();
 
 private:
@@ -79,9 +94,25 @@ private:
         int underWay = 0;
     };
     Entry &entry(const QString &key, qint64 window, qint64 now);
+    static qint64 wait(const Entry &e, const Delay &delay, qint64 now);
     std::mutex m_mutex;
     std::map<QString, Entry> m_entries;
     const size_t m_maxKeys;
+};
+
+// Each kind of count in a table of its own, each bounded on its own: a flood
+// of one kind (new numbers, new names, new addresses) never pushes another
+// out (an account's failures).
+struct Throttles
+{
+    explicit Throttles(int maxKeys);
+    Throttle accounts;       // failed sign-ins of an account
+    Throttle names;          // failed sign-ins of a name no account has
+    Throttle pairs;          // failed sign-ins of an account or name from one address
+    Throttle loginAddresses; // sign-in tries of an address
+    Throttle codeNumbers;    // SMS code requests and checks of a number
+    Throttle codeAddresses;  // SMS code requests and checks of an address
+    size_t size();
 };
 
 // What every area of the API shares: settings, store, clock, tokens, console.
@@ -92,7 +123,8 @@ public:
 
     const DevOptions options;
     mutable DevStore store;
-    Throttle throttle;
+    Throttles throttles;
+    HashingPool hashing;
     std::function<qint64()> now;         // seconds since the epoch
     std::function<void(const QString &orderNo)> scheduleAutoPay;
     std::atomic<quint16> port{0};
@@ -115,6 +147,8 @@ public:
     QString hashPassword(const QString &password) const { return hashPassword(password, options.passwordIterations); }
     QString hashPassword(const QString &password, int rounds) const;
     bool verifyPassword(const QString &password, const QString &stored) const;
+    // The same without the tests' hold (a sign-in met it before it was queued).
+    bool passwordMatches(const QString &password, const QString &stored) const;
     quint64 keyDerivations() const { return m_derivations.load(); }
 
     Json userJson(const QSqlDatabase &db, qint64 id) const;

@@ -11,16 +11,15 @@ inline HttpServer::Handler withContext(DevContext &c, DevResponse (*fn)(DevConte
     return [&c, fn](const DevRequest &r) { return fn(c, r); };
 }
 
-void addAccountRoutes(HttpServer &http, DevContext &c);   // AccountRoutes.cpp: sign-in, codes, tokens, profile
+void addAccountRoutes(HttpServer &http, DevContext &c);   // AccountRoutes.cpp: sign-in, codes, tokens, profile, user directory, feedback
 void addEventRoutes(HttpServer &http, DevContext &c);     // EventRoutes.cpp: events and calendar
-void addRecordRoutes(HttpServer &http, DevContext &c);    // RecordRoutes.cpp: usage, recharge, feedback, user directory
+void addRecordRoutes(HttpServer &http, DevContext &c);    // RecordRoutes.cpp: usage, recharge, an event's reminder records
 void addContentRoutes(HttpServer &http, DevContext &c);   // ContentRoutes.cpp: the content host's articles and documents
-void addPaymentRoutes(HttpServer &http, DevContext &c);   // PaymentRoutes.cpp: products, orders, the admin pay route
-void addReminderRoutes(HttpServer &http, DevContext &c);  // ReminderSender.cpp: an event's reminder records
+void addPaymentRoutes(HttpServer &http, DevContext &c);   // PaymentRoutes.cpp: products, orders, the admin routes
 
 #include <QString>
 // Pays an open order as the payment provider would; false when unknown or not open.
 bool payOrder(DevContext &c, const QString &orderNo);
 // Sends every reminder due up to `until` (seconds since the epoch) that has not
-// been sent; the number of records written.
+// been sent; the number of records written (ReminderSender.cpp).
 int sendDueReminders(DevContext &c, qint64 until);

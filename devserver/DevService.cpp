@@ -22,7 +22,6 @@ DevService::DevService(Options options, QObject *parent)
     seedDemo();
     addAccountRoutes(m_http, m_context);
     addEventRoutes(m_http, m_context);
-    addReminderRoutes(m_http, m_context);
     addRecordRoutes(m_http, m_context);
     addPaymentRoutes(m_http, m_context);
     addContentRoutes(m_http, m_context);
@@ -65,6 +64,8 @@ int DevService::sendRemindersUntil(qint64 secs)
 
 DevService::~DevService()
 {
+    // Sign-ins under way answer through connections: the pool goes before them.
+    m_context.hashing.stop();
     m_http.stop();
     finishCatchUp();
 }

@@ -37,7 +37,8 @@ public:
     bool payOrder(const QString &orderNo);
     QString issueToken(qint64 userId);
     quint64 keyDerivations() const { return m_context.keyDerivations(); }
-    size_t throttleKeys() { return m_context.throttle.size(); }
+    size_t throttleKeys() { return m_context.throttles.size(); }
+    size_t connections() const { return m_http.connections(); }
     // Runs the reminder sender every `every` from now on (tests: a short interval).
     void setReminderInterval(std::chrono::milliseconds every);
     // Sends everything due up to the time that has not been sent yet (after the

@@ -55,7 +55,7 @@ const char *const kSchema[] = {
     " REFERENCES users(id) ON DELETE CASCADE, type TEXT, content TEXT, contact TEXT, created_at INTEGER)",
     "CREATE TABLE IF NOT EXISTS orders (order_no TEXT PRIMARY KEY, user_id INTEGER NOT NULL"
     " REFERENCES users(id) ON DELETE CASCADE, product_id TEXT NOT NULL, status TEXT NOT NULL, created_at INTEGER,"
-    " trade_no TEXT, paid_at INTEGER)",
+    " trade_no TEXT, paid_at INTEGER, opened_at INTEGER)",
     "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT)",
 };
 } // namespace
@@ -171,6 +171,7 @@ void DevStore::createSchema()
             QStringLiteral("ALTER TABLE reminder_records ADD COLUMN due_at INTEGER"),
             QStringLiteral("ALTER TABLE orders ADD COLUMN trade_no TEXT"),
             QStringLiteral("ALTER TABLE orders ADD COLUMN paid_at INTEGER"),
+            QStringLiteral("ALTER TABLE orders ADD COLUMN opened_at INTEGER"),
         };
         for (const QString &sql : upgrades) {
             QSqlQuery q(db);

@@ -375,9 +375,9 @@ Json eventJson(const DevContext &c, const Json &stored, qint64 id)
         e[key] = stored.contains(key) ? stored[key] : Json(nullptr);
     }
     e["tag"] = "";
-    const QDate today = QDateTime::fromSecsSinceEpoch(c.now()).date();
+    const qint64 now = c.now();
+    const QDate today = QDateTime::fromSecsSinceEpoch(now).date();
     const auto rule = recurrence::ruleOf(stored, today);
-    const auto next = rule ? Recurrence::nextOccurrence(*rule, today) : std::nullopt;
     Json configs = Json::array();
     QStringList summary;
     for (const Json &rule : stored.value("reminderConfigs", Json::array())) {
@@ -396,15 +396,9 @@ Json eventJson(const DevContext &c, const Json &stored, qint64 id)
     e["reminder"] = ss(summary.join(QStringLiteral("；")));
     if (rule)
         e["daysDisplayText"] = ss(Recurrence::daysText(*rule, today));
-    if (next) {
-        QDate remindOn = *next;
-        QString time = QStringLiteral("09:00");
-        if (!configs.empty()) {
-            remindOn = next->addDays(-configs[0].value("reminderDays", qint64(0)));
-            time = qs(configs[0].value("reminderTime", std::string("09:00")));
-        }
-        e["nextReminderDate"] = ss(remindOn.toString(Qt::ISODate) + QLatin1Char('T') + time + QStringLiteral(":00"));
-    }
+    // The next moment one of its rules falls due that is still ahead; none without rules.
+    const auto next = rule ? eventindex::nextReminder(stored, *rule, now) : std::nullopt;
+    e["nextReminderDate"] = next ? Json(ss(c.isoLocal(*next))) : Json(nullptr);
     return e;
 }
 

@@ -12,21 +12,24 @@
 #include <vector>
 
 // Guards of the HTTP layer. Every wait is bounded, every buffer has a cap, and
-// no client holds a worker while it sends or reads slowly: connections wait in
-// one polling thread, and the workers see whole requests only.
+// no client holds a worker while it sends or reads slowly: connections wait on
+// a few I/O threads at the cost of a small buffer each, and the workers see
+// whole requests only.
 struct HttpLimits
 {
+    int ioThreads = 2;               // threads that read and write every connection
     int workers = 8;                 // handlers run at once
-    int maxConnections = 256;        // open at once; more wait in the kernel's backlog
+    int maxConnections = 0;          // open at once; 0: as many as the descriptor limit allows
     int maxConnectionsPerAddress = 6;
     int listenBacklog = 128;
-    int headTimeoutMs = 10'000;      // request line and headers, in total
+    int headTimeoutMs = 10'000;      // request line and headers, in total, from the request's first byte
     int requestTimeoutMs = 30'000;   // the whole request, body included
     int idleTimeoutMs = 5'000;       // waiting for a request on an open connection
     int writeTimeoutMs = 10'000;     // the whole answer
     int keepAliveRequests = 100;
     int connectionLifetimeMs = 120'000; // a connection starts no request after this
     int lingerMs = 2'000;            // reading what a refused client still sends before closing
+    int admissionGraceMs = 1'000;    // a connection this young is never closed to make room
     qsizetype maxHeadBytes = 16 * 1024;
     qsizetype maxBodyBytes = 256 * 1024;
 };
@@ -47,17 +50,36 @@ struct DevRequest
     bool hasParam(const QString &key) const { return query.contains(key); }
 };
 
+struct DevResponse;
+
+// The way back to a client whose answer is worked out elsewhere (a sign-in on
+// the hashing pool). Any thread may answer, once; dropping the last reference
+// without answering closes the connection.
+class DevReply
+{
+public:
+    virtual ~DevReply() = default;
+    // False once the client has closed the connection: its work can be dropped.
+    virtual bool open() const = 0;
+    virtual void send(DevResponse response) = 0;
+};
+
 struct DevResponse
 {
     int status = 200;
     Json body;
-    static DevResponse ok(Json body) { return {200, std::move(body)}; }
-    static DevResponse error(int status, const QString &message) { return {status, Json{{"message", ss(message)}}}; }
+    // Set when the answer comes later: the HTTP layer calls it, on the worker,
+    // with the reply that carries the answer to the client.
+    std::function<void(std::shared_ptr<DevReply>)> later;
+
+    static DevResponse ok(Json body) { return {200, std::move(body), {}}; }
+    static DevResponse error(int status, const QString &message) { return {status, Json{{"message", ss(message)}}, {}}; }
+    static DevResponse handOff(std::function<void(std::shared_ptr<DevReply>)> work) { return {200, nullptr, std::move(work)}; }
 };
 
-// HTTP/1.1: one thread polls every connection, reads each request whole and
-// writes each answer; cpp-httplib parses and answers the requests on a fixed
-// pool of workers. Handlers run on the workers, never on the Qt event loop.
+// HTTP/1.1 on Boost.Beast over Boost.Asio: a few I/O threads read each request
+// whole with Beast's parser and write each answer; handlers run on a fixed pool
+// of workers, never on the I/O threads or the Qt event loop.
 class HttpServer
 {
 public:
@@ -74,12 +96,15 @@ public:
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return m_port; }
     const HttpLimits &limits() const { return m_limits; }
+    // Connections open now (tests).
+    size_t connections() const;
     void stop();
 
     DevResponse dispatch(DevRequest &request) const;
 
+    class Engine; // the connections, in HttpServer.cpp
+
 private:
-    class Engine;
     struct Route
     {
         QString method;

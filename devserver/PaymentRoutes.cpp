@@ -1,5 +1,6 @@
-// Payments: products, app and QR orders, the order status, and the admin route
-// that stands in for the payment provider's notice.
+// Payments: products, app and QR orders, the order status, and the admin
+// routes: the development cashier's notice that it opened an order, and the
+// one that stands in for the payment provider's notice.
 #include "BodyJson.h"
 #include "DevContext.h"
 #include "DevRoutes.h"
@@ -90,14 +91,16 @@ DevResponse createOrder(DevContext &c, const DevRequest &r, bool qr)
     if (!product)
         return DevResponse::ok(Json{{"success", false}, {"message", "商品不存在"}});
     const QString orderNo = QStringLiteral("VT%1%2").arg(c.now()).arg(QRandomGenerator::system()->bounded(100000, 999999));
+    // A QR code is shown as soon as it exists: its payment has started. An app
+    // order starts when the cashier opens it (adminOpen).
     c.store.transaction([&](QSqlDatabase &db) {
-        run(db, QStringLiteral("INSERT INTO orders (order_no, user_id, product_id, status, created_at) VALUES (?, ?, ?, 'WAIT_BUYER_PAY', ?)"),
-            {orderNo, caller->user, QString::fromLatin1(product->id), c.now()});
+        run(db, QStringLiteral("INSERT INTO orders (order_no, user_id, product_id, status, created_at, opened_at) VALUES (?, ?, ?, 'WAIT_BUYER_PAY', ?, ?)"),
+            {orderNo, caller->user, QString::fromLatin1(product->id), c.now(), qr ? QVariant(c.now()) : QVariant()});
     });
     c.say(QStringLiteral("%1 order %2 for %3 (%4 yuan) created; %5")
               .arg(qr ? QStringLiteral("QR") : QStringLiteral("app"), orderNo, QString::fromLatin1(product->id), QString::fromLatin1(product->price),
                    payCommand(c, orderNo)));
-    if (c.options.autoPaySeconds >= 0 && c.scheduleAutoPay)
+    if (qr && c.options.autoPaySeconds >= 0 && c.scheduleAutoPay)
         c.scheduleAutoPay(orderNo);
     Json answer{{"success", true}, {"orderNo", ss(orderNo)}};
     if (qr)
@@ -124,10 +127,38 @@ DevResponse orderStatus(DevContext &c, const DevRequest &r)
                                 {"status", ss(status)}});
 }
 
+// A web page in the developer's browser could post to the admin routes too; browsers mark that with Origin.
+bool fromThisMachine(const DevRequest &r) { return r.peer.isLoopback() && r.header(QStringLiteral("origin")).isEmpty(); }
+
+// The development cashier has shown an app order to the user: its payment has
+// started, so --auto-pay may pay it. Orders the cashier never showed (the
+// payment app did not open) are left alone.
+enum class Opening { Unknown, Opened, AlreadyOpen };
+
+DevResponse adminOpen(DevContext &c, const DevRequest &r)
+{
+    if (!fromThisMachine(r))
+        return DevResponse::error(403, QStringLiteral("仅限本机"));
+    const QString orderNo = r.args.value(0);
+    const Opening state = c.store.transaction([&](QSqlDatabase &db) {
+        QSqlQuery q = run(db, QStringLiteral("SELECT status, created_at, opened_at FROM orders WHERE order_no = ?"), {orderNo});
+        if (!q.next() || settle(c, db, orderNo, q.value(0).toString(), q.value(1).toLongLong()) != QLatin1String("WAIT_BUYER_PAY"))
+            return Opening::Unknown;
+        if (!q.value(2).isNull())
+            return Opening::AlreadyOpen;
+        run(db, QStringLiteral("UPDATE orders SET opened_at = ? WHERE order_no = ?"), {c.now(), orderNo});
+        return Opening::Opened;
+    });
+    if (state == Opening::Unknown)
+        return notFound(QStringLiteral("待支付订单"));
+    if (state == Opening::Opened && c.options.autoPaySeconds >= 0 && c.scheduleAutoPay)
+        c.scheduleAutoPay(orderNo);
+    return DevResponse::ok(Json{{"message", "已打开"}, {"orderNo", ss(orderNo)}});
+}
+
 DevResponse adminPay(DevContext &c, const DevRequest &r)
 {
-    // A web page in the developer's browser could post here too; browsers mark that with Origin.
-    if (!r.peer.isLoopback() || !r.header(QStringLiteral("origin")).isEmpty())
+    if (!fromThisMachine(r))
         return DevResponse::error(403, QStringLiteral("仅限本机"));
     const QString orderNo = r.args.value(0);
     if (!payOrder(c, orderNo))
@@ -179,5 +210,6 @@ void addPaymentRoutes(HttpServer &http, DevContext &c)
     http.route(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/app-create"), [&c](const DevRequest &r) { return createOrder(c, r, false); });
     http.route(QStringLiteral("POST"), QStringLiteral("/api/alipay/order/qr-create"), [&c](const DevRequest &r) { return createOrder(c, r, true); });
     http.route(QStringLiteral("GET"), QStringLiteral("/api/alipay/order/status"), withContext(c, orderStatus));
+    http.route(QStringLiteral("POST"), QStringLiteral("/admin/orders/([A-Za-z0-9]+)/open"), withContext(c, adminOpen));
     http.route(QStringLiteral("POST"), QStringLiteral("/admin/orders/([A-Za-z0-9]+)/pay"), withContext(c, adminPay));
 }

@@ -1,7 +1,6 @@
-// Records and the account's side lists: SMS and call usage, recharges,
-// feedback and the user directory.
-#include "BodyJson.h"
+// Records: SMS and call usage, recharges, and what was sent for an event's reminders.
 #include "DevContext.h"
+#include "DevEvents.h"
 #include "DevRoutes.h"
 
 #include <initializer_list>
@@ -12,6 +11,9 @@ constexpr std::initializer_list<const char *> kUsageKeys = {
 constexpr std::initializer_list<const char *> kRechargeKeys = {
     "productId", "type", "amount", "appleTransactionId", "alipayTradeNo", "channel", "environment", "purchaseDate", "expiresDate",
     "status", "errorMessage", "createdAt"};
+constexpr const char *kRecordKeys[] = {"eventTitle", "reminderDate", "reminderType", "reminderTypeText", "status", "reminderConfigId",
+                                       "reminderDays", "reminderTime", "reminderOrder", "smsResult", "voiceResult", "emailResult",
+                                       "wechatResult", "errorMessage", "resultSummary", "createdAt", "updatedAt"};
 
 // One page of a user's records, newest first, each with its keys in the record's own order.
 DevResponse recordPage(DevContext &c, const QString &table, qint64 user, const QString &type, std::initializer_list<const char *> keys,
@@ -62,45 +64,26 @@ DevResponse rechargeRecords(DevContext &c, const DevRequest &r)
     return recordPage(c, QStringLiteral("recharge"), caller->user, type, kRechargeKeys, r);
 }
 
-DevResponse allUsers(DevContext &c, const DevRequest &r)
-{
-    if (!c.authenticate(r))
-        return unauthorized();
-    return c.store.transaction([&](QSqlDatabase &db) {
-        Json list = Json::array();
-        QSqlQuery q = run(db, QStringLiteral("SELECT id, username, created_at FROM users ORDER BY id"));
-        while (q.next())
-            list.push_back(Json{{"id", q.value(0).toLongLong()}, {"username", ss(q.value(1).toString())},
-                                {"createdAt", ss(c.isoLocal(q.value(2).toLongLong()))}});
-        return DevResponse::ok(list);
-    });
-}
-
-DevResponse feedback(DevContext &c, const DevRequest &r)
+DevResponse reminderRecords(DevContext &c, const DevRequest &r)
 {
     const auto caller = c.authenticate(r);
     if (!caller)
         return unauthorized();
-    In b;
-    if (auto refused = readObject(r, b))
-        return *refused;
-    const auto type = body::text(b, "type");
-    const auto content = body::text(b, "content");
-    const auto contact = body::text(b, "contact");
-    if (!type.ok() || !QStringList({"suggestion", "bug", "complaint", "other"}).contains(type.value))
-        return badRequest(QStringLiteral("反馈类型无效"));
-    const QString trimmed = content.value.trimmed();
-    if (!content.ok() || trimmed.size() < 5 || trimmed.size() > 500)
-        return badRequest(QStringLiteral("反馈内容应为5-500个字"));
-    if (contact.wrong() || contact.value.size() > 100)
-        return badRequest(QStringLiteral("联系方式无效"));
-    const qint64 id = c.store.transaction([&](QSqlDatabase &db) {
-        return run(db, QStringLiteral("INSERT INTO feedback (user_id, type, content, contact, created_at) VALUES (?, ?, ?, ?, ?)"),
-                   {caller->user, type.value, trimmed, contact.ok() ? QVariant(contact.value) : QVariant(), c.now()})
-            .lastInsertId()
-            .toLongLong();
+    const auto id = boundedNumber(r.args.value(0), std::numeric_limits<qint64>::max() / 2);
+    return c.store.transaction([&](QSqlDatabase &db) {
+        if (!id || !loadEvent(c, db, *id, caller->user))
+            return notFound(QStringLiteral("事件"));
+        Json list = Json::array();
+        QSqlQuery q = run(db, QStringLiteral("SELECT id, data FROM reminder_records WHERE event_id = ? ORDER BY id DESC"), {*id});
+        while (q.next()) {
+            const Json data = Json::parse(q.value(1).toString().toStdString(), nullptr, false);
+            Json rec{{"id", q.value(0).toLongLong()}, {"eventId", *id}};
+            for (const char *key : kRecordKeys)
+                rec[key] = data.is_object() && data.contains(key) ? data[key] : Json(nullptr);
+            list.push_back(std::move(rec));
+        }
+        return DevResponse::ok(list);
     });
-    return DevResponse::ok(Json{{"message", "反馈提交成功"}, {"data", {{"id", id}}}});
 }
 } // namespace
 
@@ -109,6 +92,5 @@ void addRecordRoutes(HttpServer &http, DevContext &c)
     http.route(QStringLiteral("GET"), QStringLiteral("/api/usage/sms"), [&c](const DevRequest &r) { return usage(c, r, QStringLiteral("SMS")); });
     http.route(QStringLiteral("GET"), QStringLiteral("/api/usage/voice"), [&c](const DevRequest &r) { return usage(c, r, QStringLiteral("VOICE")); });
     http.route(QStringLiteral("GET"), QStringLiteral("/api/iap/records"), withContext(c, rechargeRecords));
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/user/getAll"), withContext(c, allUsers));
-    http.route(QStringLiteral("POST"), QStringLiteral("/api/feedback"), withContext(c, feedback));
+    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/([0-9]+)/reminder-records"), withContext(c, reminderRecords));
 }

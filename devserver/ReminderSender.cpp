@@ -1,5 +1,5 @@
-// Reminders: the sender that "sends" every due reminder of every event, and
-// the records of what was sent for an event.
+// Reminders: the sender that "sends" every due reminder of every event and
+// records what it sent (read back in RecordRoutes).
 #include "DevContext.h"
 #include "DevEvents.h"
 #include "DevRoutes.h"
@@ -203,37 +203,4 @@ int sendDueReminders(DevContext &c, qint64 until)
     // Moved last: a pass cut short is done again from the same point, and the claims keep it from sending twice.
     c.store.transaction([&](QSqlDatabase &db) { eventindex::setCheckedUntil(db, until); });
     return sent;
-}
-
-namespace {
-constexpr const char *kRecordKeys[] = {"eventTitle", "reminderDate", "reminderType", "reminderTypeText", "status", "reminderConfigId",
-                                       "reminderDays", "reminderTime", "reminderOrder", "smsResult", "voiceResult", "emailResult",
-                                       "wechatResult", "errorMessage", "resultSummary", "createdAt", "updatedAt"};
-
-DevResponse reminderRecords(DevContext &c, const DevRequest &r)
-{
-    const auto caller = c.authenticate(r);
-    if (!caller)
-        return unauthorized();
-    const auto id = boundedNumber(r.args.value(0), std::numeric_limits<qint64>::max() / 2);
-    return c.store.transaction([&](QSqlDatabase &db) {
-        if (!id || !loadEvent(c, db, *id, caller->user))
-            return notFound(QStringLiteral("事件"));
-        Json list = Json::array();
-        QSqlQuery q = run(db, QStringLiteral("SELECT id, data FROM reminder_records WHERE event_id = ? ORDER BY id DESC"), {*id});
-        while (q.next()) {
-            const Json data = Json::parse(q.value(1).toString().toStdString(), nullptr, false);
-            Json rec{{"id", q.value(0).toLongLong()}, {"eventId", *id}};
-            for (const char *key : kRecordKeys)
-                rec[key] = data.is_object() && data.contains(key) ? data[key] : Json(nullptr);
-            list.push_back(std::move(rec));
-        }
-        return DevResponse::ok(list);
-    });
-}
-} // namespace
-
-void addReminderRoutes(HttpServer &http, DevContext &c)
-{
-    http.route(QStringLiteral("GET"), QStringLiteral("/api/event/([0-9]+)/reminder-records"), withContext(c, reminderRecords));
 }

@@ -8,8 +8,22 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
+
+namespace {
+// A slow or idle client costs a descriptor and little else: take as many as the system allows.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 65536);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -33,6 +47,7 @@ int main(int argc, char *argv[])
     parser.addOptions({port, data, listen, autoPay, lifetime, demo, remind});
     parser.process(app);
 
+    raiseDescriptorLimit();
     DevService::Options options;
     options.dataDir = parser.value(data);
     options.tokenLifetime = parser.value(lifetime).toLongLong();

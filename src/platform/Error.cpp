@@ -1,6 +1,7 @@
 #include "Error.h"
 
 #include "Json.h"
+#include "JsonLimits.h"
 
 Error::Error(Kind kind, QString message, QString url, std::shared_ptr<const Error> cause)
     : m_kind(kind)
@@ -84,36 +85,6 @@ QString describeJsonFailure(const nlohmann::json::exception &e)
         return QStringLiteral("Value of the wrong type in JSON");
     return QStringLiteral("Invalid JSON");
 }
-
-// The deepest nesting an answer may have. Copying, printing and comparing
-// values recurse once per level, so a deeper body could exhaust the stack.
-constexpr int kMaxJsonDepth = 64;
-
-// True when the containers of a (well-formed) JSON text nest deeper than the
-// limit. Brackets inside strings do not count; malformed text is left to the
-// parser to refuse.
-bool nestsTooDeep(const std::string &text)
-{
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
 } // namespace
 
 Error toError(std::exception_ptr ex)
@@ -159,13 +130,17 @@ QString writeFailureText(const Error &e)
 
 Json parseJson(const QString &text)
 {
-    const std::string utf8 = text.toStdString();
-    if (nestsTooDeep(utf8))
-        throw formatError(QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth));
+    // The deepest nesting an answer may have.
+    constexpr int kMaxJsonDepth = 64;
+    Json parsed;
+    JsonExcess excess = JsonExcess::None;
     try {
-        return Json::parse(utf8);
+        excess = parseWithin(text.toStdString(), JsonLimits{kMaxJsonDepth}, parsed);
     } catch (const nlohmann::json::exception &e) {
         // Every failure of the reader, a number out of range included, is malformed data.
         throw formatError(describeJsonFailure(e));
     }
+    if (excess != JsonExcess::None)
+        throw formatError(QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth));
+    return parsed;
 }

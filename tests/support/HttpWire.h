@@ -4,8 +4,7 @@
 #include <QMap>
 #include <QString>
 
-// Reading one HTTP/1.1 request off a connection; shared by the development
-// service and the tests' scripted server.
+// Reading one HTTP/1.1 request off a connection, for the tests' scripted server.
 struct HttpWireRequest
 {
     QString method;
