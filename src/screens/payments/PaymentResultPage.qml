@@ -51,26 +51,37 @@ Page {
     }
 
     // A row of the order card; a screen reader reads it as "label value".
-    component InfoRow: RowLayout {
+    // The value goes under its label when large text leaves it no room beside
+    // it, and wraps only if it is wider than the card.
+    component InfoRow: GridLayout {
         id: row
         property string label
         property string value
         property string reading
         property bool emphasised: false
+        // The card's inner width, set from outside: it does not depend on the
+        // row's choice. Until it is known the row keeps its usual arrangement.
+        property real availableWidth
+        readonly property bool stacked: availableWidth > 0
+            && rowLabel.implicitWidth + columnSpacing + valueMetrics.advanceWidth > availableWidth
         Layout.fillWidth: true
         Layout.topMargin: 14
-        spacing: 12
+        columns: stacked ? 1 : 2
+        columnSpacing: 12
+        rowSpacing: 2
         Accessible.role: Accessible.StaticText
         Accessible.name: row.reading
-        Text { text: row.label; font.pixelSize: Theme.sp(14); color: Theme.hintText }
+        Text { id: rowLabel; text: row.label; font.pixelSize: Theme.sp(14); color: Theme.hintText }
+        TextMetrics { id: valueMetrics; font: rowValue.font; text: rowValue.text }
         Text {
+            id: rowValue
             Layout.fillWidth: true
-            horizontalAlignment: Text.AlignRight
-            text: row.value
+            horizontalAlignment: row.stacked ? Text.AlignLeft : Text.AlignRight
+            text: Theme.keepTogether(row.value)
             font.pixelSize: Theme.sp(row.emphasised ? 20 : 14)
             font.bold: row.emphasised
             color: Theme.title
-            elide: Text.ElideMiddle
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
     }
 
@@ -142,6 +153,7 @@ Page {
                             value: modelData.value
                             reading: modelData.reading
                             emphasised: modelData.emphasised
+                            availableWidth: content.width - 36
                         }
                     }
                 }
@@ -157,7 +169,7 @@ Page {
             PayOutlinedButton {
                 Layout.fillWidth: true
                 Layout.topMargin: 12
-                implicitHeight: 50
+                minimumHeight: 50
                 text: "完成"
                 Accessible.name: "完成，关闭支付结果"
                 onClicked: pageState.done()
