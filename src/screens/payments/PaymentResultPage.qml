@@ -53,29 +53,36 @@ Page {
     // A row of the order card; a screen reader reads it as "label value".
     // The value goes under its label when large text leaves it no room beside
     // it, and wraps only if it is wider than the card.
-    component InfoRow: GridLayout {
+    component InfoRow: Item {
         id: row
         property string label
         property string value
         property string reading
         property bool emphasised: false
-        // The card's inner width, set from outside: it does not depend on the
-        // row's choice. Until it is known the row keeps its usual arrangement.
+        // The card's inner width, set from outside. Until it is known the row
+        // keeps its usual arrangement.
         property real availableWidth
+        readonly property real spacing: 12
         readonly property bool stacked: availableWidth > 0
-            && rowLabel.implicitWidth + columnSpacing + valueMetrics.advanceWidth > availableWidth
+            && rowLabel.implicitWidth + spacing + valueMetrics.advanceWidth > availableWidth
         Layout.fillWidth: true
         Layout.topMargin: 14
-        columns: stacked ? 1 : 2
-        columnSpacing: 12
-        rowSpacing: 2
+        implicitHeight: stacked ? rowLabel.height + 2 + rowValue.height : Math.max(rowLabel.height, rowValue.height)
         Accessible.role: Accessible.StaticText
         Accessible.name: row.reading
-        Text { id: rowLabel; text: row.label; font.pixelSize: Theme.sp(14); color: Theme.hintText }
         TextMetrics { id: valueMetrics; font: rowValue.font; text: rowValue.text }
         Text {
+            id: rowLabel
+            y: row.stacked ? 0 : Math.floor((row.height - height) / 2)
+            text: row.label
+            font.pixelSize: Theme.sp(14)
+            color: Theme.hintText
+        }
+        Text {
             id: rowValue
-            Layout.fillWidth: true
+            x: row.stacked ? 0 : rowLabel.width + row.spacing
+            y: row.stacked ? rowLabel.height + 2 : Math.floor((row.height - height) / 2)
+            width: row.width - x
             horizontalAlignment: row.stacked ? Text.AlignLeft : Text.AlignRight
             text: Theme.keepTogether(row.value)
             font.pixelSize: Theme.sp(row.emphasised ? 20 : 14)

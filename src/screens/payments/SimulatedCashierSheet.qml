@@ -31,8 +31,10 @@ Popup {
         Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 20; color: "white" }
     }
 
-    // As high as its content, which large text makes taller as it wraps.
+    // As high as its content, which large text makes taller as it wraps
+    // (an open popup left to its implicit height keeps its first one).
     implicitHeight: body.implicitHeight + topPadding + bottomPadding
+    height: implicitHeight
 
     ColumnLayout {
         id: body
