@@ -16,7 +16,9 @@ Rectangle {
         { icon: "person", label: "我的" }
     ]
 
-    implicitHeight: 64
+    // Grows with the labels' text size.
+    implicitHeight: Math.max(64, 28 + 2 + labelMetrics.height + 8)
+    FontMetrics { id: labelMetrics; font.pixelSize: Theme.sp(12) }
     color: "white"
 
     // One Tab stop for the bar; Left and Right move between the tabs.

@@ -23,6 +23,7 @@ Rectangle {
         spacing: 12
 
         Rectangle {
+            Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 48
             Layout.preferredHeight: 48
             radius: 14
@@ -55,11 +56,12 @@ Rectangle {
                 text: "不错过任何一个重要的日子 ✨"
                 font.pixelSize: Theme.sp(13)
                 color: Theme.mutedText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
         }
 
         Rectangle {
+            Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
             radius: 12

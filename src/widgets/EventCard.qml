@@ -87,19 +87,26 @@ Rectangle {
             }
         }
 
-        RowLayout {
+        // Date and, at the right, the repeat pill; with large text the pill
+        // goes under the date.
+        GridLayout {
+            id: dateRow
             Layout.fillWidth: true
-            spacing: 6
-            Icon { name: "calendar_today"; size: 16; color: Theme.tertiaryText }
+            columns: dateIcon.width + dateLabel.implicitWidth + repeatPill.implicitWidth + 2 * columnSpacing <= width ? 3 : 2
+            columnSpacing: 6
+            rowSpacing: 6
+            Icon { id: dateIcon; name: "calendar_today"; size: 16; color: Theme.tertiaryText; Layout.alignment: dateRow.columns === 3 ? Qt.AlignVCenter : Qt.AlignTop }
             Text {
+                id: dateLabel
                 Layout.fillWidth: true
                 text: card.dateText
                 font.pixelSize: Theme.sp(13)
                 color: Theme.summaryText
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
             }
             Rectangle {
+                id: repeatPill
+                Layout.columnSpan: dateRow.columns === 3 ? 1 : 2
                 implicitWidth: repeat.implicitWidth + 12
                 implicitHeight: repeat.implicitHeight + 6
                 radius: 6
@@ -120,18 +127,34 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
-            Icon { name: "access_time"; size: 16; color: Theme.tertiaryText }
-            Text { text: card.daysText; font.pixelSize: Theme.sp(13); color: Theme.summaryText }
-            Rectangle {
-                Layout.leftMargin: 4
-                implicitWidth: tag.implicitWidth + 12
-                implicitHeight: tag.implicitHeight + 6
-                radius: 6
-                color: card.categoryLightColor
-                Text { id: tag; anchors.centerIn: parent; text: card.tagText; font.pixelSize: Theme.sp(11); color: card.categoryColor }
+            // Days and tag; with large text the tag goes under the days.
+            Flow {
+                id: daysFlow
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                spacing: 10
+                Row {
+                    spacing: 6
+                    Icon { id: daysIcon; name: "access_time"; size: 16; color: Theme.tertiaryText; anchors.verticalCenter: daysLabel.verticalCenter }
+                    Text {
+                        id: daysLabel
+                        width: Math.min(implicitWidth, daysFlow.width - daysIcon.width - 6)
+                        text: card.daysText
+                        font.pixelSize: Theme.sp(13)
+                        color: Theme.summaryText
+                        wrapMode: Text.Wrap
+                    }
+                }
+                Rectangle {
+                    implicitWidth: tag.implicitWidth + 12
+                    implicitHeight: tag.implicitHeight + 6
+                    radius: 6
+                    color: card.categoryLightColor
+                    Text { id: tag; anchors.centerIn: parent; text: card.tagText; font.pixelSize: Theme.sp(11); color: card.categoryColor }
+                }
             }
-            Item { Layout.fillWidth: true }
             Rectangle {
+                Layout.alignment: Qt.AlignBottom
                 implicitWidth: 32
                 implicitHeight: 32
                 radius: 8
@@ -146,6 +169,7 @@ Rectangle {
                 }
             }
             Rectangle {
+                Layout.alignment: Qt.AlignBottom
                 implicitWidth: 32
                 implicitHeight: 32
                 radius: 8

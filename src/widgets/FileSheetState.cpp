@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -221,7 +222,10 @@ QString FileSheetState::problemWith(const QString &path) const
         return QStringLiteral("文件夹不存在：%1").arg(folder.absoluteFilePath());
     if (!folder.isDir())
         return QStringLiteral("%1 不是文件夹").arg(folder.absoluteFilePath());
-    if (!folder.isWritable())
+    // Trying is the only sure test: permissions say nothing of a read-only
+    // file system, and nothing at all to root.
+    QTemporaryFile probe(QDir(folder.absoluteFilePath()).filePath(QStringLiteral(".vantelo-write-XXXXXX")));
+    if (!folder.isWritable() || !probe.open())
         return QStringLiteral("无法写入文件夹 %1，请选择其他位置").arg(folder.absoluteFilePath());
     if (info.exists() && (!info.isFile() || !info.isWritable()))
         return QStringLiteral("无法写入 %1，请换一个文件名").arg(path);

@@ -159,9 +159,12 @@ void pitchLines(QTextDocument &doc)
         QTextBlockFormat bf = b.blockFormat();
         if (bf.lineHeightType() != QTextBlockFormat::ProportionalHeight || qFuzzyCompare(bf.lineHeight(), 100))
             continue;
-        int size = b.charFormat().font().pixelSize();
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            size = std::max(size, it.fragment().charFormat().font().pixelSize());
+        // The largest text of the block; a fragment without a size of its own has the default.
+        int size = 0;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            size = std::max(size, f.hasProperty(QTextFormat::FontPixelSize) ? f.intProperty(QTextFormat::FontPixelSize) : defaultSize);
+        }
         if (size <= 0)
             size = defaultSize;
         bf.setLineHeight(size * bf.lineHeight() / 100, QTextBlockFormat::MinimumHeight);

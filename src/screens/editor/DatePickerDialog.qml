@@ -90,12 +90,15 @@ Popup {
                 Layout.topMargin: 14
                 spacing: 12
                 LabelledBox {
+                    id: yearCaption
                     Layout.fillWidth: true
                     Layout.preferredWidth: 3
                     label: "年份"
                     EditorComboBox {
                         id: yearBox
                         anchors.fill: parent
+                        topPadding: 6 + yearCaption.captionOverlap
+                        bottomPadding: 6
                         accessibleName: "年份"
                         model: picker.yearLabels
                         textRole: ""
@@ -108,7 +111,7 @@ Popup {
                             required property string modelData
                             required property int index
                             width: ListView.view ? ListView.view.width : yearBox.width
-                            height: 44
+                            height: Math.max(44, implicitContentHeight + 16)
                             highlighted: yearBox.highlightedIndex === yearItem.index
                             Accessible.name: yearItem.modelData
                             contentItem: Text {
@@ -122,12 +125,15 @@ Popup {
                     }
                 }
                 LabelledBox {
+                    id: monthCaption
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2
                     label: "月份"
                     EditorComboBox {
                         id: monthBox
                         anchors.fill: parent
+                        topPadding: 6 + monthCaption.captionOverlap
+                        bottomPadding: 6
                         accessibleName: "月份"
                         model: picker.monthLabels
                         textRole: ""
@@ -140,7 +146,7 @@ Popup {
                             required property string modelData
                             required property int index
                             width: ListView.view ? ListView.view.width : monthBox.width
-                            height: 44
+                            height: Math.max(44, implicitContentHeight + 16)
                             highlighted: monthBox.highlightedIndex === monthItem.index
                             Accessible.name: monthItem.modelData
                             contentItem: Text {
@@ -183,13 +189,16 @@ Popup {
                 Layout.topMargin: 6
                 columns: 7
                 readonly property real cellWidth: (dialog.width - 24) / 7
+                // Rows grow with the text size.
+                readonly property real cellHeight: Math.max(36, dayMetrics.height + 8)
+                FontMetrics { id: dayMetrics; font.pixelSize: Theme.sp(15); font.bold: true }
                 Repeater {
                     model: picker.cells
                     delegate: Item {
                         id: cell
                         required property var modelData
                         width: grid.cellWidth
-                        height: 36
+                        height: grid.cellHeight
                         Accessible.role: cell.modelData.day > 0 ? Accessible.Button : Accessible.NoRole
                         Accessible.ignored: cell.modelData.day <= 0
                         Accessible.name: cell.modelData.accessibleName
@@ -197,9 +206,9 @@ Popup {
                         Rectangle {
                             visible: cell.modelData.day > 0 && (cell.modelData.selected || cell.modelData.today)
                             anchors.centerIn: parent
-                            width: 32
-                            height: 32
-                            radius: 16
+                            width: Math.min(grid.cellWidth, Math.max(32, dayMetrics.height + 4))
+                            height: width
+                            radius: width / 2
                             color: cell.modelData.selected ? Theme.accent : Theme.accentSoft
                         }
                         Text {
@@ -227,8 +236,8 @@ Popup {
                 Layout.bottomMargin: 14
                 TapButton {
                     text: "取消"
-                    implicitWidth: 72
-                    implicitHeight: 40
+                    implicitWidth: Math.max(72, implicitContentWidth + 24)
+                    implicitHeight: Math.max(40, implicitContentHeight + 12)
                     radius: 20
                     contentItem: Text {
                         text: "取消"
@@ -243,8 +252,8 @@ Popup {
                 TapButton {
                     text: "确定"
                     enabled: picker.canConfirm
-                    implicitWidth: 88
-                    implicitHeight: 40
+                    implicitWidth: Math.max(88, implicitContentWidth + 24)
+                    implicitHeight: Math.max(40, implicitContentHeight + 12)
                     radius: 20
                     fill: enabled ? Theme.accent : Theme.disabledButton
                     contentItem: Text {

@@ -15,7 +15,7 @@ ComboBox {
 
     textRole: "label"
 
-    implicitHeight: 48
+    implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
     topInset: 0
     bottomInset: 0
     leftPadding: 14

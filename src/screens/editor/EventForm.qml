@@ -266,6 +266,8 @@ Page {
             }
             ReadableText {
                 visible: page.formState.reminderCount === 0
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
                 text: "还没有提醒，添加后将按时通知您"
                 font.pixelSize: Theme.sp(13)
                 color: Theme.placeholder

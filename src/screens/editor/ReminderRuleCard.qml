@@ -60,10 +60,14 @@ Rectangle {
             color: Theme.text
         }
 
-        RowLayout {
+        // The stepper; with large text its hint goes under it.
+        GridLayout {
+            id: daysRow
             Layout.fillWidth: true
-            spacing: 10
-            ReadableText { text: "提前"; font.pixelSize: Theme.sp(14); color: Theme.tertiaryText }
+            columns: daysLabel.implicitWidth + 32 + Math.max(44, daysValue.implicitWidth) + 32 + daysHint.implicitWidth + 4 * columnSpacing <= width ? 5 : 4
+            columnSpacing: 10
+            rowSpacing: 4
+            ReadableText { id: daysLabel; text: "提前"; font.pixelSize: Theme.sp(14); color: Theme.tertiaryText }
             StepButton {
                 iconName: "remove"
                 enabled: card.reminderDays > 0
@@ -71,6 +75,7 @@ Rectangle {
                 onClicked: card.formState.changeReminderDays(card.ruleKey, -1)
             }
             Text {
+                id: daysValue
                 Layout.minimumWidth: 44
                 horizontalAlignment: Text.AlignHCenter
                 text: card.daysText
@@ -85,7 +90,15 @@ Rectangle {
                 Accessible.name: "提醒" + card.reminderOrder + "提前天数加一"
                 onClicked: card.formState.changeReminderDays(card.ruleKey, 1)
             }
-            ReadableText { text: "0天为当天"; font.pixelSize: Theme.sp(12); color: Theme.stepHint }
+            ReadableText {
+                id: daysHint
+                Layout.columnSpan: daysRow.columns === 5 ? 1 : 4
+                Layout.fillWidth: daysRow.columns !== 5
+                text: "0天为当天"
+                font.pixelSize: Theme.sp(12)
+                color: Theme.stepHint
+                wrapMode: Text.Wrap
+            }
         }
 
         RowLayout {
@@ -122,20 +135,35 @@ Rectangle {
         }
 
         ReadableText { text: "通知方式"; font.pixelSize: Theme.sp(14); color: Theme.tertiaryText }
-        RowLayout {
+        // Four chips in a row, or two rows of two when their text no longer fits.
+        GridLayout {
+            id: channels
             Layout.fillWidth: true
             Layout.rightMargin: -32 // the chips use the width under the delete icon too
-            spacing: 8
+            readonly property real widestChip: {
+                let widest = 0
+                for (let i = 0; i < channelRepeater.count; ++i) {
+                    const chip = channelRepeater.itemAt(i)
+                    if (chip)
+                        widest = Math.max(widest, chip.naturalWidth)
+                }
+                return widest
+            }
+            columns: widestChip * 4 + 3 * columnSpacing <= width ? 4 : 2
+            columnSpacing: 8
+            rowSpacing: 8
             Repeater {
+                id: channelRepeater
                 model: card.formState.channelOptions
                 delegate: TapButton {
                     id: chip
                     required property var modelData
                     readonly property bool chosen: card.notificationTypes.indexOf(chip.modelData.code) >= 0
+                    readonly property real naturalWidth: chipRow.implicitWidth + 12
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    implicitHeight: 36
-                    radius: 18
+                    implicitHeight: Math.max(36, chipRow.implicitHeight + 10)
+                    radius: Math.min(18, height / 2)
                     fill: chip.chosen ? Theme.accent : "white"
                     borderColor: chip.chosen ? Theme.accent : Theme.fieldBorder
                     checkable: false
@@ -146,6 +174,7 @@ Rectangle {
                     onClicked: card.formState.toggleChannel(card.ruleKey, chip.modelData.code)
                     contentItem: Item {
                         Row {
+                            id: chipRow
                             anchors.centerIn: parent
                             spacing: 3
                             Icon {

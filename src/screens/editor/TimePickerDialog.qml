@@ -33,8 +33,11 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    width: 300
+    width: Math.min(parent ? parent.width - 24 : 300, Math.max(300, wheels.implicitWidth + 80))
     x: parent ? (parent.width - width) / 2 : 0
+    // A wheel's row holds its largest number; rows grow with the text size.
+    readonly property real rowHeight: Math.max(40, wheelMetrics.height + 8)
+    FontMetrics { id: wheelMetrics; font.pixelSize: Theme.sp(26); font.bold: true }
     y: parent ? (parent.height - height) / 2 : 0
     padding: 0
     Material.theme: Material.Light
@@ -60,8 +63,8 @@ Popup {
         property alias currentIndex: tumbler.currentIndex
         function positionViewAtIndex(index: int, mode: int): void { tumbler.positionViewAtIndex(index, mode) }
         function turn(by: int): void { tumbler.currentIndex = (tumbler.currentIndex + by + tumbler.count) % tumbler.count }
-        implicitWidth: 80
-        implicitHeight: 200
+        implicitWidth: Math.max(80, wheelMetrics.advanceWidth("00") + 24)
+        implicitHeight: 5 * dialog.rowHeight
         Accessible.role: Accessible.SpinBox
         Accessible.name: wheel.unitName + " " + tumbler.currentIndex
         Accessible.onIncreaseAction: wheel.turn(1)
@@ -119,16 +122,17 @@ Popup {
         Item {
             Layout.fillWidth: true
             Layout.topMargin: 8
-            implicitHeight: 200
+            implicitHeight: 5 * dialog.rowHeight
             // The band behind the chosen row.
             Rectangle {
                 anchors.centerIn: parent
-                width: 220
-                height: 40
+                width: Math.max(220, wheels.implicitWidth + 40)
+                height: dialog.rowHeight
                 radius: 10
                 color: Theme.accentTint
             }
             RowLayout {
+                id: wheels
                 anchors.centerIn: parent
                 spacing: 12
                 Wheel { id: hours; unitName: "小时"; model: 24; KeyNavigation.tab: minutes }
@@ -146,8 +150,8 @@ Popup {
             Item { Layout.fillWidth: true }
             TapButton {
                 text: "取消"
-                implicitWidth: 72
-                implicitHeight: 40
+                implicitWidth: Math.max(72, implicitContentWidth + 24)
+                implicitHeight: Math.max(40, implicitContentHeight + 12)
                 radius: 20
                 contentItem: Text {
                     text: "取消"
@@ -160,8 +164,8 @@ Popup {
             }
             TapButton {
                 text: "确定"
-                implicitWidth: 88
-                implicitHeight: 40
+                implicitWidth: Math.max(88, implicitContentWidth + 24)
+                implicitHeight: Math.max(40, implicitContentHeight + 12)
                 radius: 20
                 fill: Theme.accent
                 contentItem: Text {
