@@ -116,4 +116,15 @@ QtObject {
     function sp(size: real): int {
         return Math.round(size * textScale)
     }
+    // A design's line limit at this text size: as much text as at the usual
+    // size, so that large text cuts no more of it ("two lines" is four at 200 %).
+    function lines(count: int): int {
+        return Math.max(count, Math.ceil(count * textScale - 0.05))
+    }
+    // A text as drawn where large text may wrap it: a number keeps its unit
+    // and a date stays whole ("30 天", "2026-12-01"). It looks the same; a
+    // screen reader is given the plain text.
+    function keepTogether(text: string): string {
+        return text.replace(/(\d) (?=[\u3400-\u9fff])/g, "$1\u00A0").replace(/(\d)-(?=\d)/g, "$1\u2011")
+    }
 }

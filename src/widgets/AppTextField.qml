@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Vantelo
 
 // A rounded form field with a leading icon, an optional eye button and its
-// validator message underneath.
+// validator message underneath. When large text would cut the hint inside the
+// empty field, the hint shows whole above it instead.
 ColumnLayout {
     id: root
 
@@ -26,6 +27,8 @@ ColumnLayout {
     signal edited(string text)
     // Enter in the field.
     signal accepted()
+    // The hint is wider than the field's line: it shows above the field.
+    readonly property bool hintAbove: hintPlace.above
 
     function clearFocus() { field.focus = false }
     function enterPressed(event: KeyEvent): void {
@@ -37,10 +40,26 @@ ColumnLayout {
 
     spacing: 4
 
+    TextMetrics { id: hintMetrics; font: field.font; text: field.placeholderText }
+    // Where the hint goes is settled once the field has its width: while the
+    // form around is still being laid out the field passes through narrower
+    // widths, and moving it then would leave it out of place.
+    QtObject {
+        id: hintPlace
+        property bool above: false
+        readonly property bool fits: field.width <= 0 || field.placeholderText.length === 0
+            || hintMetrics.advanceWidth <= field.width - field.leftPadding - field.rightPadding
+        function settle(): void { hintPlace.above = !hintPlace.fits }
+        onFitsChanged: Qt.callLater(hintPlace.settle)
+    }
+    FontMetrics { id: lineMetrics; font: field.font }
+
     TextField {
         id: field
         Layout.fillWidth: true
-        Layout.preferredHeight: 52
+        Layout.topMargin: root.hintAbove ? hintLabel.implicitHeight + 6 : 0
+        // 52 high; taller when large text needs it.
+        Layout.preferredHeight: Math.max(52, Math.ceil(lineMetrics.height) + 16)
         leftPadding: root.iconName.length > 0 ? 44 : 14
         rightPadding: root.showEye ? 44 : 14
         // Material keeps room for an underline below the text; this field has none.
@@ -54,7 +73,9 @@ ColumnLayout {
         font.letterSpacing: echoMode === TextInput.Password ? 3 : 0
         font.pixelSize: Theme.sp(15)
         color: Theme.text
-        placeholderTextColor: Theme.placeholder
+        // Kept, unseen, while the hint shows above: the field stays as wide
+        // as its hint wants to be, which rows beside it go by.
+        placeholderTextColor: root.hintAbove ? "transparent" : Theme.placeholder
         onTextEdited: root.edited(text)
         onAccepted: root.accepted()
         EnterKey.type: root.nextOnEnter ? Qt.EnterKeyNext : Qt.EnterKeyDefault
@@ -64,12 +85,33 @@ ColumnLayout {
         Accessible.name: root.accessibleName
         // Qt 6.4 gives a screen reader no name for a field it marks as a
         // password (as one connects); the description says what it is instead.
-        Accessible.description: root.secret ? root.accessibleName : ""
+        // A hint that is not the name is said after it.
+        Accessible.description: {
+            const hint = field.placeholderText !== root.accessibleName ? field.placeholderText : ""
+            if (!root.secret)
+                return hint
+            return hint.length > 0 ? root.accessibleName + "，" + hint : root.accessibleName
+        }
         background: Rectangle {
             radius: 12
             color: Theme.fieldFill
             border.width: field.activeFocus ? 1.5 : 1
             border.color: root.errorText.length > 0 ? Theme.errorText : (field.activeFocus ? Theme.accent : Theme.fieldBorder)
+        }
+        // The hint above the field. A child of the field, so that a screen
+        // reader hears it once, with the field; a tap on it focuses the field.
+        Text {
+            id: hintLabel
+            visible: root.hintAbove
+            anchors.bottom: parent.top
+            anchors.bottomMargin: 6
+            x: 4
+            width: parent.width - 8
+            text: field.placeholderText
+            color: Theme.slateText
+            font.pixelSize: Theme.sp(13)
+            wrapMode: Text.Wrap
+            TapHandler { onTapped: field.forceActiveFocus() }
         }
         Icon {
             visible: root.iconName.length > 0

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantelo
 
-// A filled dialog button, 44 high, shown at its own size and in mixed case.
+// A filled dialog button, 44 high (taller when large text needs it), shown
+// at its own size and in mixed case.
 Button {
     id: button
     Accessible.onPressAction: button.clicked()
@@ -14,7 +15,7 @@ Button {
     // Buttons side by side share the row equally.
     Layout.fillWidth: true
     Layout.preferredWidth: 1
-    implicitHeight: 44
+    implicitHeight: Math.max(44, implicitContentHeight + 12)
     topInset: 0
     bottomInset: 0
     leftInset: 0

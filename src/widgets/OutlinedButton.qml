@@ -1,13 +1,14 @@
 import QtQuick
 import Vantelo
 
-// Full-width outlined button, 50 high: border and text in one colour.
+// Full-width outlined button, 50 high (taller when large text needs it):
+// border and text in one colour.
 AppButton {
     id: button
 
     property color tint: Theme.accent
 
-    implicitHeight: 50
+    implicitHeight: Math.max(50, implicitContentHeight + 16)
     font.pixelSize: Theme.sp(16)
     contentItem: Text {
         text: button.text
@@ -17,7 +18,6 @@ AppButton {
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
-        implicitHeight: 50
         radius: 12
         color: button.down ? Qt.rgba(button.tint.r, button.tint.g, button.tint.b, 0.08) : "transparent"
         border.color: button.tint

@@ -2,14 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Vantelo
 
-// A small blue gradient pill (membership and "充值" buttons of the profile).
+// A small blue gradient pill (membership and "充值" buttons of the profile),
+// 32 high; taller when large text needs it.
 AbstractButton {
     id: pill
     Accessible.onPressAction: pill.clicked()
 
     property string iconName
 
-    implicitHeight: 32
+    implicitHeight: Math.max(32, implicitContentHeight + 6)
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     leftPadding: 14
     rightPadding: 14

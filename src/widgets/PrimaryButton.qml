@@ -3,20 +3,25 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Vantelo
 
-// Full-width filled button, 50 high; a small white spinner replaces the label while busy.
+// Full-width filled button, 50 high (taller when large text needs it); a
+// small white spinner replaces the label while busy.
 AppButton {
     id: button
 
     property bool busy: false
     property color fill: Theme.accent
+    // The height at the usual text size; large text makes the button taller.
+    property real minimumHeight: 50
 
-    implicitHeight: 50
+    implicitHeight: Math.max(minimumHeight, implicitContentHeight + 16)
     stateDescription: button.busy ? "正在处理，请稍候" : button.enabled ? "" : "暂不可用"
     font.pixelSize: Theme.sp(16)
     font.bold: true
     contentItem: Item {
-        implicitHeight: 24
+        implicitWidth: label.implicitWidth
+        implicitHeight: Math.max(24, label.implicitHeight)
         Text {
+            id: label
             anchors.centerIn: parent
             visible: !button.busy
             text: button.text
@@ -34,7 +39,6 @@ AppButton {
         }
     }
     background: Rectangle {
-        implicitHeight: 50
         radius: 12
         color: button.enabled || button.busy ? button.fill : Theme.disabledFill
         border.width: button.visualFocus ? 3 : 0

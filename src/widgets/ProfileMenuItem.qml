@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Vantelo
 
 // One row of the profile menu: a tinted icon tile, the title over the
-// subtitle and a chevron. The first row of a group rounds its top corners,
-// the last its bottom ones; every row but the last has a divider.
+// subtitle and a chevron; large text wraps them and makes the row taller.
+// The first row of a group rounds its top corners, the last its bottom
+// ones; every row but the last has a divider.
 AbstractButton {
     id: row
     Accessible.onPressAction: row.clicked()
@@ -73,7 +74,7 @@ AbstractButton {
                 color: Theme.heading
                 font.pixelSize: Theme.sp(16)
                 font.weight: Font.DemiBold
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
             Text {
                 Layout.fillWidth: true
@@ -81,8 +82,6 @@ AbstractButton {
                 color: Theme.hintText
                 font.pixelSize: Theme.sp(13)
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
             }
         }
         Icon {

@@ -1,12 +1,13 @@
 import QtQuick
 import Vantelo
 
-// "发送验证码" / "重新发送(59s)", 48 high: blue while it can send, grey while counting down.
+// "发送验证码" / "重新发送(59s)", 48 high: blue while it can send, grey while
+// counting down. Large text makes it as wide and high as its label needs.
 AppButton {
     id: button
 
-    implicitHeight: 48
-    implicitWidth: 116
+    implicitHeight: Math.max(48, implicitContentHeight + 12)
+    implicitWidth: Math.max(116, implicitContentWidth + 16)
     font.pixelSize: Theme.sp(14)
     contentItem: Text {
         text: button.text
@@ -16,7 +17,6 @@ AppButton {
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
-        implicitHeight: 48
         radius: 10
         color: button.enabled ? Theme.accent : Theme.divider
         border.width: button.visualFocus ? 3 : 0

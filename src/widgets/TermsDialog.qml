@@ -37,15 +37,18 @@ Popup {
         spacing: 0
         Rectangle {
             Layout.fillWidth: true
-            Layout.preferredHeight: 56
+            // 56 high; taller when large text wraps the title.
+            Layout.preferredHeight: Math.max(56, termsTitle.implicitHeight + 16)
             color: dialog.headerColor
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 8
                 ReadableText {
+                    id: termsTitle
                     heading: true
                     Layout.fillWidth: true
+                    wrapMode: Text.Wrap
                     text: terms.title
                     color: "white"
                     font.pixelSize: Theme.sp(18)

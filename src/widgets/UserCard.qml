@@ -40,10 +40,11 @@ Rectangle {
                 Layout.preferredHeight: 44
                 radius: 22
                 color: Theme.userAvatarFill
+                // The avatar's letter keeps its size with the avatar.
                 Text {
                     anchors.centerIn: parent
                     text: card.avatarLetter
-                    font.pixelSize: Theme.sp(18)
+                    font.pixelSize: 18
                     font.bold: true
                     color: Theme.accent
                 }
@@ -57,10 +58,25 @@ Rectangle {
                     font.pixelSize: Theme.sp(16)
                     font.bold: true
                     color: Theme.text
-                    elide: Text.ElideRight
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
-                Text { visible: card.email !== ""; text: card.email; font.pixelSize: Theme.sp(13); color: Theme.tertiaryText }
-                Text { visible: card.phone !== ""; text: card.phone; font.pixelSize: Theme.sp(13); color: Theme.tertiaryText }
+                // An address or number wider than the card wraps rather than running under the edit button.
+                Text {
+                    Layout.fillWidth: true
+                    visible: card.email !== ""
+                    text: card.email
+                    font.pixelSize: Theme.sp(13)
+                    color: Theme.tertiaryText
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                }
+                Text {
+                    Layout.fillWidth: true
+                    visible: card.phone !== ""
+                    text: card.phone
+                    font.pixelSize: Theme.sp(13)
+                    color: Theme.tertiaryText
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                }
             }
             ToolButton {
                 id: editButton
@@ -71,8 +87,10 @@ Rectangle {
             }
         }
         Text {
+            Layout.fillWidth: true
             visible: card.createdText !== ""
-            text: card.createdText
+            text: Theme.keepTogether(card.createdText)
+            wrapMode: Text.Wrap
             font.pixelSize: Theme.sp(12)
             color: Theme.hintText
         }

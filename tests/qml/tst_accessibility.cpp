@@ -21,6 +21,7 @@
 #include "TextScale.h"
 
 #include <QAccessible>
+#include <QColor>
 #include <QMetaMethod>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -32,6 +33,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTextBlock>
@@ -319,6 +321,23 @@ QStringList unreachableTexts(QQuickWindow *window)
     walk(root);
     return out;
 }
+// The visible texts cut with an ellipsis: a hint drawn in a colour that
+// hides it is not seen.
+QStringList elidedTexts(QQuickWindow *window)
+{
+    QStringList out;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        if (isA(item, "QQuickText") && seen(item) && item->property("truncated").toBool()
+            && item->property("color").value<QColor>().alpha() > 0)
+            out << pathOf(item, window->contentItem()) + QStringLiteral(": \"") + shownText(item) + QStringLiteral("\" is cut");
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    return out;
+}
 } // namespace
 
 class AccessibilityTest : public QObject
@@ -350,6 +369,9 @@ private slots:
         row("login terms dialog", "登录", "TermsDialog");
         row("register", "注册");
         row("forgot password", "重置密码");
+        // At twice the text size a hint too wide for its field shows whole above it.
+        row("register at twice the text size", "注册");
+        row("change password at twice the text size", "修改密码");
         row("list", "事件列表");
         row("list delete dialog", "事件列表", "deleteDialog");
         row("list failed", "事件列表");
@@ -393,6 +415,19 @@ private slots:
         QFETCH(QString, screen);
         QFETCH(QString, page);
         QFETCH(QString, popup);
+        const QString twice = QStringLiteral(" at twice the text size");
+        const bool large = screen.endsWith(twice);
+        const QFont usual = QGuiApplication::font();
+        const auto restoreFont = qScopeGuard([&] { QGuiApplication::setFont(usual); });
+        if (large) {
+            screen.chop(twice.size());
+            QFont font = usual;
+            if (font.pointSizeF() > 0)
+                font.setPointSizeF(font.pointSizeF() * 2);
+            else
+                font.setPixelSize(font.pixelSize() * 2);
+            QGuiApplication::setFont(font);
+        }
         const bool signedOut = screen.startsWith(QLatin1String("login")) || screen == QLatin1String("register")
             || screen == QLatin1String("forgot password");
         FullApp app(signedOut ? QStringLiteral("/login") : QStringLiteral("/"), FullApp::Session::UnlessLogin, FullApp::Start::Later);
@@ -556,7 +591,9 @@ private slots:
         if (!popup.isEmpty())
             QVERIFY2(app.waitForPopup(popup), qPrintable(popup));
         QVERIFY(nextFrame(app.window)); // the views lay out what the state now holds
-        const QStringList problems = unnamedControls(app.window) + unreachableTexts(app.window);
+        QStringList problems = unnamedControls(app.window) + unreachableTexts(app.window);
+        if (large)
+            problems += elidedTexts(app.window);
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("\n") + problems.join(QLatin1Char('\n'))));
     }
 

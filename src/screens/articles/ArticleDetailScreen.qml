@@ -20,7 +20,8 @@ Page {
     background: Rectangle { color: Theme.neutralFill }
 
     header: Rectangle {
-        implicitHeight: page.newsHeader ? 64 : 56
+        // 64 or 56 high; taller when large text wraps the title.
+        implicitHeight: Math.max(page.newsHeader ? 64 : 56, detailTitle.implicitHeight + 16)
         color: "white"
         RowLayout {
             anchors.fill: parent
@@ -41,14 +42,17 @@ Page {
                 onClicked: Navigator.pop()
             }
             Text {
+                id: detailTitle
                 Layout.fillWidth: true
                 text: page.title
                 font.pixelSize: Theme.sp(18)
                 font.bold: page.newsHeader
                 font.weight: page.newsHeader ? Font.Bold : Font.Medium
                 color: page.newsHeader ? Theme.text : "black"
+                // One line at the usual size, cut as the design has it.
+                wrapMode: maximumLineCount > 1 ? Text.Wrap : Text.NoWrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: Theme.lines(1)
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
@@ -94,8 +98,8 @@ Page {
         PrimaryButton {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
-            implicitWidth: 140
-            implicitHeight: 44
+            implicitWidth: Math.max(140, implicitContentWidth + 40)
+            minimumHeight: 44
             text: "重新加载"
             fill: page.newsHeader ? Theme.indigo : Theme.accent
             Accessible.name: "重新加载"

@@ -21,7 +21,8 @@ Page {
 
     header: Rectangle {
         visible: screenState.hasHeader
-        implicitHeight: screenState.hasHeader ? 64 : 0
+        // 64 high; taller when large text wraps the title.
+        implicitHeight: screenState.hasHeader ? Math.max(64, listTitle.implicitHeight + 16) : 0
         color: "white"
         RowLayout {
             anchors.fill: parent
@@ -32,11 +33,15 @@ Page {
                 accent: screenState.accent
             }
             Text {
+                id: listTitle
                 Layout.fillWidth: true
                 text: screenState.title
                 font.pixelSize: Theme.sp(18)
                 font.bold: true
                 color: Theme.text
+                // One line at the usual size, cut as the design has it.
+                wrapMode: maximumLineCount > 1 ? Text.Wrap : Text.NoWrap
+                maximumLineCount: Theme.lines(1)
                 elide: Text.ElideRight
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -76,8 +81,8 @@ Page {
         PrimaryButton {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
-            implicitWidth: 140
-            implicitHeight: 44
+            implicitWidth: Math.max(140, implicitContentWidth + 40)
+            minimumHeight: 44
             text: "重新加载"
             fill: screenState.hasHeader ? screenState.accent : Theme.accent
             Accessible.name: "重新加载"
@@ -199,7 +204,7 @@ Page {
                             font.pixelSize: Theme.sp(13)
                             color: Theme.hintText
                             wrapMode: Text.Wrap
-                            maximumLineCount: 2
+                            maximumLineCount: Theme.lines(2)
                             elide: Text.ElideRight
                         }
                     }

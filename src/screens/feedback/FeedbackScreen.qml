@@ -70,11 +70,13 @@ Page {
             // one more to scroll to; the bar below says the row scrolls.
             ListView {
                 id: typeRow
+                // Tiles are 88 × 88; large text makes them as wide and high as their label needs.
+                readonly property real tileHeight: Math.max(88, Math.ceil(tileLine.height) + 68)
                 Layout.fillWidth: true
                 Layout.leftMargin: -20
                 Layout.rightMargin: -20
                 Layout.topMargin: 12
-                Layout.preferredHeight: 88 + 10
+                Layout.preferredHeight: tileHeight + 10
                 orientation: ListView.Horizontal
                 spacing: 12
                 leftMargin: 20
@@ -85,6 +87,7 @@ Page {
                     active: typeRow.contentWidth + typeRow.leftMargin + typeRow.rightMargin > typeRow.width
                     Accessible.ignored: true
                 }
+                FontMetrics { id: tileLine; font.pixelSize: Theme.sp(13); font.weight: Font.DemiBold }
                 model: screenState.types
                 delegate: AbstractButton {
                     id: tile
@@ -92,8 +95,8 @@ Page {
                     required property var modelData
                     readonly property bool selected: screenState.selectedType === modelData.key
                     readonly property color tint: modelData.color
-                    width: 88
-                    height: 88
+                    width: Math.max(88, tileLabel.implicitWidth + 16)
+                    height: typeRow.tileHeight
                     focusPolicy: Qt.StrongFocus
                     Keys.onReturnPressed: tile.clicked()
                     Keys.onEnterPressed: tile.clicked()
@@ -121,6 +124,7 @@ Page {
                             color: tile.tint
                         }
                         Text {
+                            id: tileLabel
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: tile.modelData.label
                             font.pixelSize: Theme.sp(13)
@@ -208,10 +212,13 @@ Page {
             }
             ReadableText {
                 alert: true
+                Layout.fillWidth: true
                 Layout.topMargin: 6
                 Layout.leftMargin: 4
                 visible: screenState.contentError !== ""
-                text: screenState.contentError
+                text: Theme.keepTogether(screenState.contentError)
+                Accessible.name: screenState.contentError
+                wrapMode: Text.Wrap
                 font.pixelSize: Theme.sp(12)
                 color: Theme.errorText
             }
@@ -222,7 +229,9 @@ Page {
                 id: contactField
                 Layout.fillWidth: true
                 Layout.topMargin: 12
-                Layout.preferredHeight: 52
+                // 52 high; taller when large text needs it.
+                Layout.preferredHeight: Math.max(52, Math.ceil(contactLine.height) + 16)
+                FontMetrics { id: contactLine; font: contactField.font }
                 leftPadding: 14
                 rightPadding: 14
                 font.pixelSize: Theme.sp(15)
@@ -250,7 +259,7 @@ Page {
                 objectName: "submitFeedback"
                 Layout.fillWidth: true
                 Layout.topMargin: 32
-                implicitHeight: 52
+                minimumHeight: 52
                 text: "提交反馈"
                 fill: Theme.purple
                 busy: screenState.submitting

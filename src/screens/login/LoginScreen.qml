@@ -95,20 +95,31 @@ Page {
                 }
             }
 
-            RowLayout {
+            // "还没有账号？ 立即注册" and "忘记密码？" on one line, or on two
+            // when large text makes the line wider than the screen.
+            GridLayout {
+                id: links
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 20
-                spacing: 0
-                ReadableText { text: "还没有账号？"; color: Theme.mutedText; font.pixelSize: Theme.sp(14) }
-                TextLinkButton {
-                    text: "立即注册"
-                    font.bold: true
-                    tint: Theme.accent
-                    Accessible.name: "立即注册新账号"
-                    onClicked: screenState.openRegister()
+                columns: registerLink.implicitWidth + 8 + forgotLink.implicitWidth <= column.width ? 2 : 1
+                columnSpacing: 8
+                rowSpacing: 0
+                RowLayout {
+                    id: registerLink
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 0
+                    ReadableText { text: "还没有账号？"; color: Theme.mutedText; font.pixelSize: Theme.sp(14) }
+                    TextLinkButton {
+                        text: "立即注册"
+                        font.bold: true
+                        tint: Theme.accent
+                        Accessible.name: "立即注册新账号"
+                        onClicked: screenState.openRegister()
+                    }
                 }
-                Item { implicitWidth: 8 }
                 TextLinkButton {
+                    id: forgotLink
+                    Layout.alignment: Qt.AlignHCenter
                     text: "忘记密码？"
                     tint: Theme.mutedText
                     Accessible.name: "忘记密码，重置密码"

@@ -11,7 +11,8 @@ Popup {
     id: dialog
 
     readonly property color alipayBlue: Theme.alipay
-    // Sections have a fixed width: the dialog is always 300 wide.
+    // Sections have a fixed width: the dialog is 300 wide, wider with large
+    // text up to the window's width less a margin.
     readonly property real sectionWidth: width - 40
     // Emitted once: true only when the payment was confirmed.
     signal closedWith(bool paid)
@@ -21,7 +22,7 @@ Popup {
         dialogState.begin(product)
     }
 
-    width: 300
+    width: parent ? Math.min(Math.max(300, Math.round(300 * Theme.textScale)), parent.width - 32) : 300
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
     padding: 0
@@ -53,10 +54,11 @@ Popup {
             Layout.preferredWidth: dialog.width - 28
             Layout.leftMargin: 20
             Layout.topMargin: 8
-            implicitHeight: 48
+            Layout.minimumHeight: 48
             ReadableText {
                 heading: true
                 Layout.fillWidth: true
+                wrapMode: Text.Wrap
                 text: "支付宝扫码支付"
                 font.pixelSize: Theme.sp(17)
                 font.bold: true
@@ -109,7 +111,7 @@ Popup {
             PayFilledButton {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
-                implicitHeight: 44
+                minimumHeight: 44
                 text: "重试"
                 fill: dialog.alipayBlue
                 disabledFill: Theme.accentDisabled
@@ -160,8 +162,12 @@ Popup {
             }
             ReadableText {
                 Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: dialog.sectionWidth
                 Layout.topMargin: 14
-                text: dialogState.productLine
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: Theme.keepTogether(dialogState.productLine)
+                Accessible.name: dialogState.productLine
                 font.pixelSize: Theme.sp(15)
                 font.bold: true
                 color: Theme.title
@@ -177,6 +183,7 @@ Popup {
             }
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: dialog.sectionWidth
                 Layout.topMargin: 14
                 visible: !dialogState.timedOut
                 spacing: 8
@@ -187,28 +194,37 @@ Popup {
                     Material.accent: dialog.alipayBlue
                 }
                 ReadableText {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
                     text: dialogState.waitingText
                     font.pixelSize: Theme.sp(13)
                     color: Theme.hintText
                 }
             }
-            RowLayout {
+            // Side by side, or one above the other when large text would
+            // cut a label.
+            GridLayout {
+                id: timedOutButtons
                 Layout.fillWidth: true
                 Layout.topMargin: 14
                 visible: dialogState.timedOut
-                spacing: 10
+                columns: 2 * Math.max(closeQrButton.implicitWidth, queryButton.implicitWidth) + columnSpacing <= dialog.sectionWidth ? 2 : 1
+                columnSpacing: 10
+                rowSpacing: 10
                 PayOutlinedButton {
+                    id: closeQrButton
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    implicitHeight: 42
+                    minimumHeight: 42
                     text: "关闭"
                     Accessible.name: "关闭扫码支付"
                     onClicked: dialogState.close()
                 }
                 PayFilledButton {
+                    id: queryButton
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    implicitHeight: 42
+                    minimumHeight: 42
                     font.pixelSize: Theme.sp(14)
                     text: "我已支付，查询"
                     fill: dialog.alipayBlue

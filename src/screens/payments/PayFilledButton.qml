@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import Vantelo
 
 // Filled button of the payment screens, in the colour given and a lighter one
-// when disabled; a white spinner replaces the label while busy.
+// when disabled; a white spinner replaces the label while busy. 50 high,
+// taller when large text needs it.
 Button {
     id: button
     Accessible.onPressAction: button.clicked()
@@ -13,7 +14,10 @@ Button {
     property color fill: Theme.payIndigo
     property color disabledFill: "#C7C9F5"
 
-    implicitHeight: 50
+    // The height at the usual text size.
+    property real minimumHeight: 50
+
+    implicitHeight: Math.max(minimumHeight, implicitContentHeight + 16)
     topInset: 0
     bottomInset: 0
     leftInset: 0
@@ -24,8 +28,10 @@ Button {
     Accessible.role: Accessible.Button
     Accessible.name: button.text
     contentItem: Item {
-        implicitHeight: 24
+        implicitWidth: label.implicitWidth
+        implicitHeight: Math.max(24, label.implicitHeight)
         Text {
+            id: label
             anchors.centerIn: parent
             visible: !button.busy
             text: button.text
@@ -42,7 +48,6 @@ Button {
         }
     }
     background: Rectangle {
-        implicitHeight: 50
         radius: 12
         color: button.enabled || button.busy ? (button.down ? Qt.darker(button.fill, 1.1) : button.fill) : button.disabledFill
         FocusRing { shown: button.visualFocus; cornerRadius: 12 }

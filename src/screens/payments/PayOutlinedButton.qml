@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Vantelo
 
-// Outlined button of the payment screens: the size set is the size seen, text as written.
+// Outlined button of the payment screens: the size set is the size seen (taller
+// when large text needs it), text as written.
 Button {
     id: button
     Accessible.onPressAction: button.clicked()
@@ -10,7 +11,10 @@ Button {
     property color tint: Theme.secondaryText
     property color border: Theme.outline
 
-    implicitHeight: 46
+    // The height at the usual text size.
+    property real minimumHeight: 46
+
+    implicitHeight: Math.max(minimumHeight, implicitContentHeight + 12)
     topInset: 0
     bottomInset: 0
     leftInset: 0
@@ -27,7 +31,6 @@ Button {
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
-        implicitHeight: 46
         radius: 12
         color: button.down ? Theme.pressedWhite : "white"
         border.color: button.border

@@ -51,26 +51,44 @@ Page {
     }
 
     // A row of the order card; a screen reader reads it as "label value".
-    component InfoRow: RowLayout {
+    // The value goes under its label when large text leaves it no room beside
+    // it, and wraps only if it is wider than the card.
+    component InfoRow: Item {
         id: row
         property string label
         property string value
         property string reading
         property bool emphasised: false
+        // The card's inner width, set from outside. Until it is known the row
+        // keeps its usual arrangement.
+        property real availableWidth
+        readonly property real spacing: 12
+        readonly property bool stacked: availableWidth > 0
+            && rowLabel.implicitWidth + spacing + valueMetrics.advanceWidth > availableWidth
         Layout.fillWidth: true
         Layout.topMargin: 14
-        spacing: 12
+        implicitHeight: stacked ? rowLabel.height + 2 + rowValue.height : Math.max(rowLabel.height, rowValue.height)
         Accessible.role: Accessible.StaticText
         Accessible.name: row.reading
-        Text { text: row.label; font.pixelSize: Theme.sp(14); color: Theme.hintText }
+        TextMetrics { id: valueMetrics; font: rowValue.font; text: rowValue.text }
         Text {
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignRight
-            text: row.value
+            id: rowLabel
+            y: row.stacked ? 0 : Math.floor((row.height - height) / 2)
+            text: row.label
+            font.pixelSize: Theme.sp(14)
+            color: Theme.hintText
+        }
+        Text {
+            id: rowValue
+            x: row.stacked ? 0 : rowLabel.width + row.spacing
+            y: row.stacked ? rowLabel.height + 2 : Math.floor((row.height - height) / 2)
+            width: row.width - x
+            horizontalAlignment: row.stacked ? Text.AlignLeft : Text.AlignRight
+            text: Theme.keepTogether(row.value)
             font.pixelSize: Theme.sp(row.emphasised ? 20 : 14)
             font.bold: row.emphasised
             color: Theme.title
-            elide: Text.ElideMiddle
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
     }
 
@@ -142,6 +160,7 @@ Page {
                             value: modelData.value
                             reading: modelData.reading
                             emphasised: modelData.emphasised
+                            availableWidth: content.width - 36
                         }
                     }
                 }
@@ -157,7 +176,7 @@ Page {
             PayOutlinedButton {
                 Layout.fillWidth: true
                 Layout.topMargin: 12
-                implicitHeight: 50
+                minimumHeight: 50
                 text: "完成"
                 Accessible.name: "完成，关闭支付结果"
                 onClicked: pageState.done()

@@ -31,11 +31,18 @@ Popup {
         Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 20; color: "white" }
     }
 
+    // As high as its content, which large text makes taller as it wraps
+    // (an open popup left to its implicit height keeps its first one).
+    implicitHeight: body.implicitHeight + topPadding + bottomPadding
+    height: implicitHeight
+
     ColumnLayout {
+        id: body
         width: parent.width
         spacing: 0
 
         RowLayout {
+            Layout.fillWidth: true
             spacing: 10
             Rectangle {
                 implicitWidth: 36
@@ -45,12 +52,28 @@ Popup {
                 // The logo.
                 Accessible.role: Accessible.Graphic
                 Accessible.name: "支付宝"
-                Text { anchors.centerIn: parent; text: "支"; color: "white"; font.pixelSize: Theme.sp(20); font.bold: true }
+                // Part of the logo: it keeps its size with large text.
+                Text { anchors.centerIn: parent; text: "支"; color: "white"; font.pixelSize: 20; font.bold: true }
             }
             ColumnLayout {
+                Layout.fillWidth: true
                 spacing: 2
-                ReadableText { heading: true; text: "支付宝收银台（模拟）"; font.pixelSize: Theme.sp(17); font.bold: true; color: Theme.title }
-                ReadableText { text: "开发环境，由本地服务完成支付"; font.pixelSize: Theme.sp(12); color: Theme.hintText }
+                ReadableText {
+                    heading: true
+                    Layout.fillWidth: true
+                    text: "支付宝收银台（模拟）"
+                    font.pixelSize: Theme.sp(17)
+                    font.bold: true
+                    color: Theme.title
+                    wrapMode: Text.Wrap
+                }
+                ReadableText {
+                    Layout.fillWidth: true
+                    text: "开发环境，由本地服务完成支付"
+                    font.pixelSize: Theme.sp(12)
+                    color: Theme.hintText
+                    wrapMode: Text.Wrap
+                }
             }
         }
         ReadableText {
@@ -63,7 +86,10 @@ Popup {
         }
         ReadableText {
             Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: cashier.availableWidth
             Layout.topMargin: 6
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             text: "订单号 " + SimulatedCashier.orderNo
             font.pixelSize: Theme.sp(12)
             color: Theme.hintText
@@ -79,7 +105,7 @@ Popup {
         PayOutlinedButton {
             Layout.fillWidth: true
             Layout.topMargin: 12
-            implicitHeight: 50
+            minimumHeight: 50
             text: "取消"
             Accessible.name: "取消支付"
             onClicked: SimulatedCashier.answer(false)

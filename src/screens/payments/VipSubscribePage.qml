@@ -87,7 +87,8 @@ Page {
                     }
                     ReadableText {
                         Layout.fillWidth: true
-                        text: screenState.statusText
+                        text: Theme.keepTogether(screenState.statusText)
+                        Accessible.name: screenState.statusText
                         wrapMode: Text.Wrap
                         font.pixelSize: Theme.sp(15)
                         font.bold: true
@@ -110,10 +111,12 @@ Page {
             Rectangle {
                 Layout.fillWidth: true
                 visible: screenState.showEmpty
-                implicitHeight: 110
+                // 110 high; taller when large text needs it.
+                implicitHeight: Math.max(110, emptyColumn.implicitHeight + 24)
                 radius: 14
                 color: "white"
                 Column {
+                    id: emptyColumn
                     anchors.centerIn: parent
                     spacing: 6
                     Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "shopping_bag"; size: 32; color: Theme.faintIcon }
@@ -149,13 +152,24 @@ Page {
                     Keys.onSpacePressed: screenState.selectPlan(card.modelData.productId)
                     Keys.onReturnPressed: screenState.selectPlan(card.modelData.productId)
 
-                    RowLayout {
+                    // Icon, name and validity, price. When large text would
+                    // squeeze the name or break the validity into more than
+                    // two lines, the price goes under them.
+                    GridLayout {
                         id: cardRow
-                        anchors.fill: parent
+                        // Measured against the card's inner width, which does not depend on this choice.
+                        readonly property real textRoom: content.width - 32 - 48 - priceColumn.implicitWidth - 2 * columnSpacing
+                        readonly property bool wide: content.width <= 0 || textRoom >= Math.max(planName.implicitWidth, validityMetrics.advanceWidth / 2)
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
                         anchors.margins: 16
-                        spacing: 12
+                        columns: wide ? 3 : 2
+                        columnSpacing: 12
+                        rowSpacing: 8
 
                         Rectangle {
+                            Layout.rowSpan: cardRow.wide ? 1 : 2
                             implicitWidth: 48
                             implicitHeight: 48
                             radius: 12
@@ -175,6 +189,7 @@ Page {
                                 Layout.fillWidth: true
                                 spacing: 8
                                 Text {
+                                    id: planName
                                     text: card.modelData.name
                                     font.pixelSize: Theme.sp(16)
                                     font.bold: true
@@ -194,26 +209,30 @@ Page {
                                     }
                                 }
                             }
+                            TextMetrics { id: validityMetrics; font: validityText.font; text: validityText.text }
                             Text {
+                                id: validityText
                                 Layout.fillWidth: true
                                 // A number keeps its unit on its line ("30 天" never splits).
-                                text: card.modelData.validity.replace(/ (?=[天年])/g, "\u00A0")
+                                text: Theme.keepTogether(card.modelData.validity)
                                 font.pixelSize: Theme.sp(13)
                                 color: Theme.tertiaryText
                                 wrapMode: Text.Wrap
                             }
                         }
                         ColumnLayout {
+                            id: priceColumn
+                            readonly property int side: cardRow.wide ? Qt.AlignRight : Qt.AlignLeft
                             spacing: 4
                             Text {
-                                Layout.alignment: Qt.AlignRight
+                                Layout.alignment: priceColumn.side
                                 text: card.modelData.price
                                 font.pixelSize: Theme.sp(22)
                                 font.bold: true
                                 color: card.selected ? page.purple : Theme.title
                             }
                             Text {
-                                Layout.alignment: Qt.AlignRight
+                                Layout.alignment: priceColumn.side
                                 visible: card.modelData.perMonth.length > 0
                                 text: card.modelData.perMonth
                                 font.pixelSize: Theme.sp(12)
@@ -237,7 +256,8 @@ Page {
             // The one payment method, always selected.
             Rectangle {
                 Layout.fillWidth: true
-                implicitHeight: 60
+                // 60 high; taller when large text needs it.
+                implicitHeight: Math.max(60, methodRow.implicitHeight + 16)
                 radius: 14
                 color: "white"
                 border.width: 2
@@ -247,6 +267,7 @@ Page {
                 Accessible.checkable: true
                 Accessible.checked: true
                 RowLayout {
+                    id: methodRow
                     anchors.fill: parent
                     anchors.leftMargin: 16
                     anchors.rightMargin: 16

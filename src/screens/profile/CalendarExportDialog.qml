@@ -29,7 +29,7 @@ Item {
     AppDialog {
         id: progressDialog
         readonly property bool wanted: exportState.phase !== CalendarExportState.Idle
-        heading: exportState.heading
+        heading: Theme.keepTogether(exportState.heading)
         iconName: exportState.phase === CalendarExportState.Done ? "check_circle"
                 : exportState.phase === CalendarExportState.Failed ? "error_outline" : "event_available"
         iconColor: exportState.phase === CalendarExportState.Failed ? Theme.failure
@@ -50,7 +50,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 visible: text.length > 0
-                text: exportState.progressText
+                text: Theme.keepTogether(exportState.progressText)
                 color: Theme.bodyText
                 font.pixelSize: Theme.sp(14)
                 wrapMode: Text.Wrap

@@ -141,8 +141,7 @@ Page {
                 }
                 PrimaryButton {
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 48
-                    implicitHeight: 48
+                    minimumHeight: 48
                     topInset: 0
                     bottomInset: 0
                     text: "保存资料"
@@ -215,8 +214,7 @@ Page {
                 }
                 PrimaryButton {
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 48
-                    implicitHeight: 48
+                    minimumHeight: 48
                     topInset: 0
                     bottomInset: 0
                     text: "修改密码"
@@ -260,8 +258,8 @@ Page {
                         id: deleteButton
                         Accessible.onPressAction: deleteButton.clicked()
                         Layout.fillWidth: true
-                        Layout.preferredHeight: 48
-                        implicitHeight: 48
+                        // 48 high; taller when large text needs it.
+                        implicitHeight: Math.max(48, implicitContentHeight + 12)
                         topInset: 0
                         bottomInset: 0
                         leftInset: 0
@@ -274,7 +272,10 @@ Page {
                         Accessible.name: "永久注销账号"
                         onClicked: screenState.confirmDeleteAccount()
                         contentItem: Item {
+                            implicitWidth: deleteRow.implicitWidth
+                            implicitHeight: deleteRow.implicitHeight
                             Row {
+                                id: deleteRow
                                 anchors.centerIn: parent
                                 spacing: 6
                                 Icon {
@@ -363,7 +364,9 @@ Page {
             TextField {
                 id: wordField
                 Layout.fillWidth: true
-                Layout.preferredHeight: 48
+                // 48 high; taller when large text needs it.
+                Layout.preferredHeight: Math.max(48, Math.ceil(wordLine.height) + 16)
+                FontMetrics { id: wordLine; font: wordField.font }
                 topInset: 0
                 bottomInset: 0
                 topPadding: 0

@@ -39,6 +39,7 @@ Page {
     }
 
     // A row of the user card; a screen reader reads it as "label value".
+    // Large text wraps it, the icon staying by the first line.
     component InfoRow: RowLayout {
         id: infoRow
         property string iconName
@@ -48,13 +49,22 @@ Page {
         spacing: 8
         Accessible.role: Accessible.StaticText
         Accessible.name: infoRow.reading
-        Icon { name: infoRow.iconName; size: 18; color: Theme.profileIcon }
+        Icon {
+            Layout.alignment: infoText.lineCount > 1 ? Qt.AlignTop : Qt.AlignVCenter
+            Layout.topMargin: infoText.lineCount > 1 ? Math.max(0, (infoText.firstLineHeight - 18) / 2) : 0
+            name: infoRow.iconName
+            size: 18
+            color: Theme.profileIcon
+        }
         Text {
+            id: infoText
+            readonly property real firstLineHeight: infoLine.height
             Layout.fillWidth: true
-            text: infoRow.text
+            text: Theme.keepTogether(infoRow.text)
             color: Theme.bodyText
             font.pixelSize: Theme.sp(14)
-            elide: Text.ElideRight
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            FontMetrics { id: infoLine; font: infoText.font }
         }
     }
 
@@ -71,8 +81,15 @@ Page {
             spacing: 4
             Accessible.role: Accessible.StaticText
             Accessible.name: balanceRow.reading
-            Text { Layout.fillWidth: true; text: balanceRow.label; color: Theme.slateText; font.pixelSize: Theme.sp(14) }
-            Text { Layout.fillWidth: true; text: balanceRow.value; color: Theme.heading; font.pixelSize: Theme.sp(22); font.bold: true }
+            Text { Layout.fillWidth: true; text: balanceRow.label; color: Theme.slateText; font.pixelSize: Theme.sp(14); wrapMode: Text.Wrap }
+            Text {
+                Layout.fillWidth: true
+                text: Theme.keepTogether(balanceRow.value)
+                color: Theme.heading
+                font.pixelSize: Theme.sp(22)
+                font.bold: true
+                wrapMode: Text.Wrap
+            }
         }
         PillButton {
             text: "充值"
@@ -121,21 +138,31 @@ Page {
                     anchors.top: parent.top
                     anchors.margins: 20
                     spacing: 10
-                    RowLayout {
+                    // The name with the membership pill at its right, or under
+                    // it when large text leaves no room beside it. Measured
+                    // against the card's inner width, which does not depend
+                    // on this choice.
+                    GridLayout {
+                        id: nameRow
                         Layout.fillWidth: true
                         Layout.bottomMargin: 4
-                        spacing: 12
+                        columns: column.width <= 0 || nameMetrics.advanceWidth + columnSpacing + vipPill.implicitWidth <= column.width - 40 ? 2 : 1
+                        columnSpacing: 12
+                        rowSpacing: 8
+                        TextMetrics { id: nameMetrics; font: nameText.font; text: nameText.text }
                         ReadableText {
+                            id: nameText
                             heading: true
                             Layout.fillWidth: true
                             text: screenState.displayName
                             color: Theme.heading
                             font.pixelSize: Theme.sp(22)
                             font.bold: true
-                            // Large text wraps the name rather than cutting it.
+                            // A name wider than the card wraps rather than being cut.
                             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         }
                         PillButton {
+                            id: vipPill
                             text: screenState.vipButtonText
                             iconName: "workspace_premium"
                             onClicked: screenState.openVipSubscribe()
@@ -234,7 +261,7 @@ Page {
                 DialogButton {
                     Layout.fillWidth: true
                     Layout.topMargin: 16
-                    Layout.preferredHeight: 52
+                    Layout.preferredHeight: Math.max(52, implicitHeight)
                     text: "退出登录"
                     fill: "#FFEFEE"
                     textColor: Theme.danger

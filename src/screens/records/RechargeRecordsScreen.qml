@@ -9,13 +9,17 @@ RecordsPage {
 
     recordsState: RechargeRecordsScreenState { id: rechargeState }
 
+    // The filter chips; large text wraps them onto more lines.
     strip: Rectangle {
         width: page.width
-        height: 56
+        height: Math.max(56, chips.implicitHeight + 24)
         color: "white"
-        Row {
+        Flow {
+            id: chips
             anchors.left: parent.left
+            anchors.right: parent.right
             anchors.leftMargin: 16
+            anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
             Repeater {
@@ -24,7 +28,7 @@ RecordsPage {
                     id: chip
                     required property var modelData
                     readonly property bool selected: rechargeState.filter === modelData.value
-                    implicitHeight: 32
+                    implicitHeight: Math.max(32, implicitContentHeight + 6)
                     leftPadding: 16
                     rightPadding: 16
                     text: modelData.label
@@ -43,7 +47,7 @@ RecordsPage {
                         verticalAlignment: Text.AlignVCenter
                     }
                     background: Rectangle {
-                        radius: 16
+                        radius: Math.min(16, height / 2)
                         color: chip.selected ? Theme.indigo : "#F2F3F7"
                     }
                 }
@@ -99,13 +103,25 @@ RecordsPage {
             Accessible.role: Accessible.ListItem
             Accessible.name: row.readingText
 
-            RowLayout {
+            // Badge, texts and amount in a row; when large text leaves the
+            // title or the date no room beside the amount, the amount goes
+            // under them.
+            GridLayout {
                 id: cardRow
-                anchors.fill: parent
+                readonly property bool wide: cardRow.width <= 0
+                    || cardRow.width - 44 - amountMetrics.advanceWidth - 2 * columnSpacing >= Math.max(kindTitle.implicitWidth, dateMetrics.advanceWidth)
+                TextMetrics { id: amountMetrics; font: amountText.font; text: amountText.text }
+                TextMetrics { id: dateMetrics; font: dateLine.font; text: dateLine.text }
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 anchors.leftMargin: 14
                 anchors.rightMargin: 14
-                spacing: 12
+                columns: wide ? 3 : 2
+                columnSpacing: 12
+                rowSpacing: 4
                 Rectangle {
+                    Layout.rowSpan: cardRow.wide ? 1 : 2
                     Layout.preferredWidth: 44
                     Layout.preferredHeight: 44
                     radius: 12
@@ -118,15 +134,25 @@ RecordsPage {
                     Flow {
                         Layout.fillWidth: true
                         spacing: 6
-                        Text { text: row.kindTitle; font.pixelSize: Theme.sp(15); font.bold: true; color: Theme.text }
+                        Text { id: kindTitle; text: row.kindTitle; font.pixelSize: Theme.sp(15); font.bold: true; color: Theme.text }
                         Tag { label: row.sourceTag; tint: row.sourceColor }
                         Tag { visible: row.sandbox; label: "沙盒"; tint: Theme.hintText }
                     }
-                    Text { Layout.fillWidth: true; text: row.dateText; font.pixelSize: Theme.sp(12); color: Theme.hintText; wrapMode: Text.Wrap }
+                    Text {
+                        id: dateLine
+                        Layout.fillWidth: true
+                        text: Theme.keepTogether(row.dateText)
+                        font.pixelSize: Theme.sp(12)
+                        color: Theme.hintText
+                        wrapMode: Text.Wrap
+                    }
                 }
                 Text {
-                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
-                    text: row.amountText
+                    id: amountText
+                    Layout.alignment: cardRow.wide ? Qt.AlignRight | Qt.AlignVCenter : Qt.AlignLeft | Qt.AlignVCenter
+                    Layout.maximumWidth: cardRow.width - 56
+                    text: Theme.keepTogether(row.amountText)
+                    wrapMode: Text.Wrap
                     font.pixelSize: Theme.sp(15)
                     font.bold: true
                     color: row.kindColor

@@ -97,11 +97,11 @@ Page {
                 }
                 PrimaryButton {
                     Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 120
-                    implicitHeight: 44
+                    implicitWidth: Math.max(120, implicitContentWidth + 40)
+                    minimumHeight: 44
                     fill: Theme.indigo
                     text: "重试"
-                    background: Rectangle { radius: 22; color: Theme.indigo }
+                    background: Rectangle { radius: height / 2; color: Theme.indigo }
                     Accessible.name: "重试"
                     onClicked: page.recordsState.loadRecords()
                 }
@@ -149,9 +149,12 @@ Page {
                 spacing: 0
                 ReadableText {
                     Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.fillWidth: true
                     Layout.topMargin: 12
                     Layout.bottomMargin: 4
-                    text: page.recordsState.countText
+                    text: Theme.keepTogether(page.recordsState.countText)
+                    wrapMode: Text.Wrap
                     font.pixelSize: Theme.sp(13)
                     color: Theme.hintText
                 }

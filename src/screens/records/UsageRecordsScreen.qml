@@ -87,10 +87,18 @@ RecordsPage {
                             font.pixelSize: Theme.sp(15)
                             font.bold: true
                             color: Theme.text
+                            // One line at the usual size, cut as the design has it.
+                            wrapMode: maximumLineCount > 1 ? Text.Wrap : Text.NoWrap
                             elide: Text.ElideRight
-                            maximumLineCount: 1
+                            maximumLineCount: Theme.lines(1)
                         }
-                        Text { text: row.timeText; font.pixelSize: Theme.sp(12); color: Theme.hintText }
+                        Text {
+                            Layout.fillWidth: true
+                            text: Theme.keepTogether(row.timeText)
+                            font.pixelSize: Theme.sp(12)
+                            color: Theme.hintText
+                            wrapMode: Text.Wrap
+                        }
                     }
                     Rectangle {
                         implicitWidth: statusLabel.implicitWidth + 16
@@ -103,22 +111,30 @@ RecordsPage {
 
                 Rectangle {
                     Layout.fillWidth: true
-                    implicitHeight: 40
+                    // 40 high; taller when large text needs it.
+                    implicitHeight: Math.max(40, phoneRow.implicitHeight + 8)
                     radius: 8
                     color: "#F8F8FA"
                     RowLayout {
+                        id: phoneRow
                         anchors.fill: parent
                         anchors.leftMargin: 12
                         anchors.rightMargin: 12
                         spacing: 6
                         Icon { name: "phone"; size: 16; color: Theme.hintText }
-                        Text { Layout.fillWidth: true; text: row.phoneText; font.pixelSize: Theme.sp(14); color: Theme.secondaryText }
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.phoneText
+                            font.pixelSize: Theme.sp(14)
+                            color: Theme.secondaryText
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        }
                         Rectangle {
                             implicitWidth: amount.implicitWidth + 14
                             implicitHeight: amount.implicitHeight + 4
                             radius: 6
                             color: "#1AFF9500"
-                            Text { id: amount; anchors.centerIn: parent; text: row.amountText; font.pixelSize: Theme.sp(13); font.bold: true; color: "#FF9500" }
+                            Text { id: amount; anchors.centerIn: parent; text: Theme.keepTogether(row.amountText); font.pixelSize: Theme.sp(13); font.bold: true; color: "#FF9500" }
                         }
                     }
                 }
@@ -134,7 +150,7 @@ RecordsPage {
                         font.pixelSize: Theme.sp(12)
                         color: row.statusColor
                         wrapMode: Text.Wrap
-                        maximumLineCount: 2
+                        maximumLineCount: Theme.lines(2)
                         elide: Text.ElideRight
                     }
                 }

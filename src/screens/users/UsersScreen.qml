@@ -58,8 +58,8 @@ Page {
         }
         PrimaryButton {
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 120
-            implicitHeight: 44
+            implicitWidth: Math.max(120, implicitContentWidth + 40)
+            minimumHeight: 44
             text: "重试"
             Accessible.name: "重试加载用户"
             onClicked: screenState.loadUsers()
