@@ -14,6 +14,13 @@ QtObject {
     readonly property color danger: "#E84C3D"
     readonly property color success: "#4CAF50"
     readonly property color failure: "#F44336"
+    readonly property color textPrimary: "#333333"
+    readonly property color textSecondary: "#666666"
+    // A note that something works only in part (no network, no notification service).
+    readonly property color noticeBackground: "#FFF4E0"
+    readonly property color noticeText: "#8A5300"
+    // The device reminders' row and screen.
+    readonly property color reminderAccent: "#F57C00"
     // Chosen at start-up from what the system has (Startup::useThemeFont).
     readonly property string fontFamily: Qt.application.font.family
     readonly property string iconFamily: "Material Icons"
