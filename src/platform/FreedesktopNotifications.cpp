@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <utility>
+
 namespace {
 Q_LOGGING_CATEGORY(lcNotify, "vantelo.notifications", QtInfoMsg)
 
@@ -78,10 +80,13 @@ bool FreedesktopNotifications::show(const DeviceNotification &notification)
          << (notification.eventId != 0 ? kActions : QStringList()) << QVariantMap() << int(-1);
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        qCWarning(lcNotify).noquote() << "桌面通知服务没有应答: " + reply.errorName() + QLatin1Char(' ') + reply.errorMessage();
+        // Once until it answers again: without a service every reminder would say it.
+        if (!std::exchange(m_failing, true))
+            qCWarning(lcNotify).noquote() << "桌面通知服务没有应答: " + reply.errorName() + QLatin1Char(' ') + reply.errorMessage();
         m_capabilities.reset();
         return false;
     }
+    m_failing = false;
     const uint id = reply.arguments().constFirst().toUInt();
     if (notification.eventId != 0) {
         m_events.insert(id, notification.eventId);

@@ -44,5 +44,6 @@ private:
     QString m_iconPath;
     std::optional<QStringList> m_capabilities;
     bool m_listening = false;
+    bool m_failing = false;
     QHash<uint, qint64> m_events; // notification id → event
 };

@@ -44,9 +44,10 @@ qint64 signedInUser()
 DeviceReminders::DeviceReminders(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_dataDir(m_options.dataDir.isEmpty() ? defaultDataDir() : m_options.dataDir)
 {
 }
+
+QString DeviceReminders::dataDir() const { return m_options.dataDir.isEmpty() ? defaultDataDir() : m_options.dataDir; }
 
 DeviceReminders::~DeviceReminders() { deactivate(); }
 
@@ -54,8 +55,10 @@ DeviceReminders::Options DeviceReminders::appOptions(const QString &dataDir, boo
 {
     Options o;
     o.dataDir = dataDir;
-    const QString icon = QDir(ReminderStore::directoryOf(dataDir)).filePath(QStringLiteral("vantelo.png"));
-    o.makeScheduler = [icon](QObject *parent) -> NotificationScheduler * { return new FreedesktopNotifications(icon, parent); };
+    o.makeScheduler = [dataDir](QObject *parent) -> NotificationScheduler * {
+        const QString folder = ReminderStore::directoryOf(dataDir.isEmpty() ? defaultDataDir() : dataDir);
+        return new FreedesktopNotifications(QDir(folder).filePath(QStringLiteral("vantelo.png")), parent);
+    };
     o.makeTimer = [](QObject *parent) { return WakeTimer::system(parent); };
 #if defined(Q_OS_LINUX) && !defined(Q_OS_ANDROID)
     if (withAgent) {
@@ -75,7 +78,7 @@ DeviceReminders &DeviceReminders::instance()
 {
     if (g_installed)
         return *g_installed;
-    static DeviceReminders *reminders = new DeviceReminders(appOptions(defaultDataDir(), false)); // lives for the whole run
+    static DeviceReminders *reminders = new DeviceReminders(appOptions({}, false)); // lives for the whole run
     return *reminders;
 }
 
@@ -166,7 +169,7 @@ void DeviceReminders::onSessionChanged()
         // Signed out (or the account deleted): the user's reminders leave the device.
         const qint64 gone = m_activeUser;
         deactivate();
-        forget(m_dataDir, KeyValueStore::shared(), gone);
+        forget(dataDir(), KeyValueStore::shared(), gone);
         qCDebug(lcReminders) << "已退出登录，本机提醒已删除";
     }
     if (m_activeUser == 0 && user != 0 && isEnabledFor(KeyValueStore::shared(), user))
@@ -176,7 +179,7 @@ void DeviceReminders::onSessionChanged()
 
 void DeviceReminders::activate(qint64 userId)
 {
-    auto store = std::make_unique<ReminderStore>(ReminderStore::pathOf(m_dataDir, userId));
+    auto store = std::make_unique<ReminderStore>(ReminderStore::pathOf(dataDir(), userId));
     if (!store->open())
         return;
     m_store = std::move(store);
@@ -189,7 +192,7 @@ void DeviceReminders::activate(qint64 userId)
         emit changed();
     });
     // The agent's writes (its reads of the events every few hours).
-    m_watcher = std::make_unique<QFileSystemWatcher>(QStringList{ReminderStore::directoryOf(m_dataDir)});
+    m_watcher = std::make_unique<QFileSystemWatcher>(QStringList{ReminderStore::directoryOf(dataDir())});
     connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, &DeviceReminders::onStoreFolderChanged);
     EventChanges::setListener(this);
     m_runner->start();
@@ -229,9 +232,9 @@ QCoro::Task<bool> DeviceReminders::setEnabled(bool on)
     if (!on) {
         const qint64 active = m_activeUser;
         deactivate();
-        forget(m_dataDir, KeyValueStore::shared(), user);
+        forget(dataDir(), KeyValueStore::shared(), user);
         if (active != 0 && active != user)
-            ReminderStore::removeFiles(ReminderStore::pathOf(m_dataDir, active));
+            ReminderStore::removeFiles(ReminderStore::pathOf(dataDir(), active));
         emit changed();
         co_return false;
     }
@@ -249,10 +252,10 @@ QCoro::Task<bool> DeviceReminders::setEnabled(bool on)
     }
     // A fresh start: what fell due while the switch was off is not caught up.
     deactivate();
-    ReminderStore::removeFiles(ReminderStore::pathOf(m_dataDir, user));
+    ReminderStore::removeFiles(ReminderStore::pathOf(dataDir(), user));
     activate(user);
     if (m_activeUser != user) {
-        forget(m_dataDir, KeyValueStore::shared(), user);
+        forget(dataDir(), KeyValueStore::shared(), user);
         emit changed();
         co_return false;
     }
@@ -384,7 +387,7 @@ void DeviceReminders::installAgent()
     if (m_options.agentProgram.isEmpty())
         return;
     // The agent must read the same folder and ask the same service as the app.
-    QStringList environment{QStringLiteral("VANTELO_DATA_DIR=") + QDir(m_dataDir).absolutePath()};
+    QStringList environment{QStringLiteral("VANTELO_DATA_DIR=") + QDir(dataDir()).absolutePath()};
     if (qEnvironmentVariableIsSet("VANTELO_API_BASE_URL"))
         environment << QStringLiteral("VANTELO_API_BASE_URL=") + qEnvironmentVariable("VANTELO_API_BASE_URL");
     const QString entry = Autostart::entryText(QStringLiteral("Vantelo 提醒"), QStringLiteral("在本机通知我的提醒"), m_options.agentProgram,
@@ -401,7 +404,7 @@ void DeviceReminders::listenForAgent()
         return;
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = appSocketPath(m_dataDir);
+    const QString path = appSocketPath(dataDir());
     if (!server->listen(path)) {
         // Left by an app that ended without closing it, unless another window of the app answers there.
         QLocalSocket probe;

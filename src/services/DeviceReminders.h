@@ -60,7 +60,7 @@ public:
     // For tests: nullptr returns to the app's.
     static void setInstance(DeviceReminders *reminders);
 
-    QString dataDir() const { return m_dataDir; }
+    QString dataDir() const;
     // The switch of the signed-in user on this device (the settings file only).
     bool isEnabled() const;
     static bool isEnabledFor(const KeyValueStore &store, qint64 userId);
@@ -118,7 +118,6 @@ private:
     qint64 now() const;
 
     Options m_options;
-    QString m_dataDir;
     bool m_started = false;
     qint64 m_activeUser = 0;
     bool m_syncing = false;

@@ -174,7 +174,10 @@ std::vector<Due> dueBetween(const std::vector<Source> &sources, qint64 from, qin
                 due.push_back(std::move(*d));
         }
     }
-    std::sort(due.begin(), due.end(), [](const Due &a, const Due &b) { return sooner(b, a); });
+    // The newest first; of one moment, in the order of the events and rules.
+    std::sort(due.begin(), due.end(), [](const Due &a, const Due &b) {
+        return std::tie(b.moment, a.eventId, a.ruleOrder) < std::tie(a.moment, b.eventId, b.ruleOrder);
+    });
     return due;
 }
 

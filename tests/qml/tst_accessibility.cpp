@@ -563,7 +563,7 @@ private slots:
             }
             app.env.navigator.open(QStringLiteral("DeviceReminders"));
             if (screen.contains(QLatin1String(" on")))
-                QVERIFY(waitFor([&] { return app.byAccessibleName(QStringLiteral("妈妈的生日（农历八月十五）")) != nullptr; }));
+                QVERIFY(waitFor([&] { return app.byAccessibleName(QStringLiteral("妈妈的生日（农历二月初二）")) != nullptr; }));
         } else if (screen == QLatin1String("payment result")) {
             PaymentScreens::showResult(PaymentResultData{true, QStringLiteral("充值成功"), QStringLiteral("短信 50 条"), QStringLiteral("9.90"),
                                                          QStringLiteral("Q1"), QStringLiteral("SMS")});

@@ -100,15 +100,27 @@ public:
         m_thread.start();
         fake = new FakeNotifications;
         fake->moveToThread(&m_thread);
-        m_connection.registerObject(FreedesktopNotifications::kPath, fake, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
-        registered = m_connection.registerService(FreedesktopNotifications::kService);
+        // Made and torn down on its own thread, as an object living there must be.
+        QMetaObject::invokeMethod(
+            fake,
+            [this] {
+                m_connection.registerObject(FreedesktopNotifications::kPath, fake,
+                                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
+                registered = m_connection.registerService(FreedesktopNotifications::kService);
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~FakeService()
     {
-        m_connection.unregisterService(FreedesktopNotifications::kService);
-        m_connection.unregisterObject(FreedesktopNotifications::kPath);
+        QMetaObject::invokeMethod(
+            fake,
+            [this] {
+                m_connection.unregisterService(FreedesktopNotifications::kService);
+                m_connection.unregisterObject(FreedesktopNotifications::kPath);
+                delete fake;
+            },
+            Qt::BlockingQueuedConnection);
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
-        QMetaObject::invokeMethod(fake, [f = fake] { delete f; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }

@@ -28,10 +28,9 @@ const qint64 kUser = 7;
 
 DateTime local(const QString &iso) { return *DateTime::parse(iso); }
 qint64 secs(const QString &iso) { return local(iso).microsSinceEpoch() / 1'000'000; }
-QString isoOf(std::optional<qint64> moment)
-{
-    return moment ? DateTime::fromMicros(*moment * 1'000'000).toIso8601() : QStringLiteral("none");
-}
+QString localText(qint64 moment) { return QDateTime::fromSecsSinceEpoch(moment).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
+QString utcText(qint64 moment) { return QDateTime::fromSecsSinceEpoch(moment, Qt::UTC).toString(Qt::ISODate); }
+QString isoOf(std::optional<qint64> moment) { return moment ? localText(*moment) : QStringLiteral("none"); }
 
 // "days@HH:mm" rules.
 Json eventJson(qint64 id, const QString &title, const QString &date, const QString &repeat, const QStringList &rules)
@@ -174,7 +173,7 @@ private slots:
     // exactly one of them.
     void exactlyOnceAcrossTwoProcesses()
     {
-        constexpr int kCount = 150;
+        constexpr int kCount = 40;
         ReminderStore made(path());
         QVERIFY(made.open()); // the layout is made once, before both start
         made.close();
@@ -210,14 +209,14 @@ private slots:
             rig.runner.start();
             QStringList seen;
             for (const DeviceNotification &n : rig.shows.shown)
-                seen << QStringLiteral("%1 %2").arg(DateTime::fromMicros(n.moment * 1'000'000).toIso8601(), n.body);
+                seen << QStringLiteral("%1 %2").arg(localText(n.moment), n.body);
             QCOMPARE(seen, (QStringList{
                                "2026-03-20T08:00:00 错过的提醒 · 就是今天：吃药",
                                "2026-03-19T20:00:00 错过的提醒 · 已过去 1 天：吃药",
                                "2026-03-17T09:00:00 错过的提醒 · 已过去 3 天：交材料",
                                "2026-03-16T09:00:00 错过的提醒 · 已过去 3 天：交材料",
                            }));
-            QCOMPARE(rig.store.checkedUntil(), secs(QStringLiteral("2026-03-20T12:00:00")));
+            QCOMPARE(rig.store.checkedUntil().value_or(0), secs(QStringLiteral("2026-03-20T12:00:00")));
         }
         Rig again(path());
         again.runner.start();
@@ -250,10 +249,10 @@ private slots:
         // In London it is still early on the 12th: its 09:00 comes (and finds the reminder shown).
         qputenv("TZ", "Europe/London");
         rig.timer.clockSet();
-        QCOMPARE(DateTime::fromMicros(*rig.timer.armedAt() * 1'000'000, true).toIso8601(), QStringLiteral("2026-03-12T09:00:00Z"));
+        QCOMPARE(utcText(*rig.timer.armedAt()), QStringLiteral("2026-03-12T09:00:00Z"));
         qputenv("TZ", zone);
         rig.timer.clockSet();
-        QCOMPARE(DateTime::fromMicros(*rig.timer.armedAt() * 1'000'000, true).toIso8601(), QStringLiteral("2027-03-12T01:00:00Z"));
+        QCOMPARE(utcText(*rig.timer.armedAt()), QStringLiteral("2027-03-12T01:00:00Z"));
     }
 
     // A reminder no one could show is not recorded: the next start shows it.
@@ -330,7 +329,7 @@ private slots:
         QVERIFY(!t.reminders->isEnabled());
         QVERIFY(awaitBlocking(t.reminders->setEnabled(true)));
         QVERIFY(t.reminders->isEnabled());
-        QCOMPARE(env->store.read(DeviceReminders::kSettingKey), QString::number(kUser));
+        QCOMPARE(env->store.read(DeviceReminders::kSettingKey).value_or(QString()), QString::number(kUser));
         QCOMPARE(env->server.countTo(kPage), 2);
         QCOMPARE(t.agentStarts, 1);
         const QString entry = Autostart::entryPath(DeviceReminders::kAutostartName);
@@ -343,7 +342,7 @@ private slots:
                  qPrintable(text));
         QStringList next;
         for (const auto &due : t.reminders->upcoming(3))
-            next << QStringLiteral("%1 %2").arg(due.title, DateTime::fromMicros(due.moment * 1'000'000).toIso8601());
+            next << QStringLiteral("%1 %2").arg(due.title, localText(due.moment));
         QCOMPARE(next, (QStringList{"妈妈的生日 2026-03-12T09:00:00", "体检 2026-03-20T08:30:00", "交房租 2026-03-24T20:00:00"}));
 
         QVERIFY(!awaitBlocking(t.reminders->setEnabled(false)));

@@ -33,6 +33,8 @@ Event eventOf(qint64 id, const QString &calendar, int year, int month, int day, 
 }
 
 qint64 momentOf(const QString &iso) { return DateTime::parse(iso)->microsSinceEpoch() / 1'000'000; }
+QString utcText(qint64 moment) { return QDateTime::fromSecsSinceEpoch(moment, Qt::UTC).toString(Qt::ISODate); }
+QString localText(qint64 moment) { return QDateTime::fromSecsSinceEpoch(moment).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 
 // The zone of a row, for the row only.
 class Zone
@@ -115,8 +117,9 @@ private slots:
         QTest::newRow("a time the day skips falls an hour later") << "Europe/Berlin" << "solar" << 2000 << 3 << 29 << "YEARLY"
                                                                    << "0@02:30" << "2026-03-01T00:00:00" << "2026-03-29T01:30:00Z"
                                                                    << "2026-03-29";
-        QTest::newRow("a time the day repeats, the first") << "Europe/Berlin" << "solar" << 2000 << 10 << 25 << "YEARLY" << "0@02:30"
-                                                            << "2026-10-01T00:00:00" << "2026-10-25T00:30:00Z" << "2026-10-25";
+        // 02:30 comes twice when the clocks go back: once, at the second (as the service's sender takes it).
+        QTest::newRow("a time the day repeats, once") << "Europe/Berlin" << "solar" << 2000 << 10 << 25 << "YEARLY" << "0@02:30"
+                                                       << "2026-10-01T00:00:00" << "2026-10-25T01:30:00Z" << "2026-10-25";
     }
     void nextMoment()
     {
@@ -137,7 +140,7 @@ private slots:
         QVERIFY2(source, qPrintable(warning));
         const auto next = ReminderPlan::nextDue(*source, source->rules.front(), momentOf(after));
         QVERIFY(next);
-        QCOMPARE(DateTime::fromMicros(next->moment * 1'000'000, true).toIso8601(), DateTime::parse(due)->toUtc().toIso8601());
+        QCOMPARE(utcText(next->moment), utcText(momentOf(due)));
         QCOMPARE(next->occurrence, QDate::fromString(occurrence, Qt::ISODate));
         // The latest moment up to the same time is that one.
         const auto latest = ReminderPlan::latestDue(*source, source->rules.front(), momentOf(after), next->moment);
@@ -209,7 +212,7 @@ private slots:
         const auto sources = ReminderPlan::sourcesOf(events, 2026).events;
         QStringList seen;
         for (const auto &due : ReminderPlan::upcoming(sources, momentOf(QStringLiteral("2026-03-02T08:00:00")), 6))
-            seen << QStringLiteral("%1/%2 %3").arg(due.eventId).arg(due.ruleOrder).arg(DateTime::fromMicros(due.moment * 1'000'000).toIso8601());
+            seen << QStringLiteral("%1/%2 %3").arg(due.eventId).arg(due.ruleOrder).arg(localText(due.moment));
         QCOMPARE(seen, (QStringList{"1/1 2026-03-02T09:00:00", "3/1 2026-03-02T09:00:00", "2/1 2026-03-03T07:30:00",
                                     "2/1 2026-03-04T07:30:00", "2/1 2026-03-05T07:30:00", "1/2 2026-03-05T08:00:00"}));
     }

@@ -72,7 +72,7 @@ inline Json reminderEventsPage()
 {
     auto rule = [](int days, const char *at) { return Json{{"reminderDays", days}, {"reminderTime", at}, {"sendSms", 1}}; };
     const Json events = Json::array({
-        Json{{"id", 31}, {"title", "妈妈的生日"}, {"lunarYear", 1965}, {"lunarMonth", 8}, {"lunarDay", 15}, {"repeatType", "YEARLY"},
+        Json{{"id", 31}, {"title", "妈妈的生日"}, {"lunarYear", 1965}, {"lunarMonth", 2}, {"lunarDay", 2}, {"repeatType", "YEARLY"},
              {"status", "ACTIVE"}, {"reminderConfigs", Json::array({rule(3, "09:00"), rule(0, "08:00")})}},
         Json{{"id", 32}, {"title", "结婚纪念日"}, {"solarYear", 2016}, {"solarMonth", 3}, {"solarDay", 12}, {"repeatType", "YEARLY"},
              {"status", "ACTIVE"}, {"reminderConfigs", Json::array({rule(0, "09:00"), rule(1, "20:00")})}},
@@ -89,6 +89,8 @@ struct TestReminders
     explicit TestReminders(const QString &dataDir, bool withAgent = true)
     {
         // The autostart entry goes beside the test's data, never into the user's own folder.
+        m_configHome = qgetenv("XDG_CONFIG_HOME");
+        m_hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QDir(dataDir).filePath(QStringLiteral("config")).toUtf8());
         DeviceReminders::Options o;
         o.dataDir = dataDir;
@@ -108,10 +110,22 @@ struct TestReminders
         reminders = std::make_unique<DeviceReminders>(o);
         DeviceReminders::setInstance(reminders.get());
     }
-    ~TestReminders() { DeviceReminders::setInstance(nullptr); }
+    ~TestReminders()
+    {
+        DeviceReminders::setInstance(nullptr);
+        reminders.reset();
+        if (m_hadConfigHome)
+            qputenv("XDG_CONFIG_HOME", m_configHome);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
 
     RecordingNotifications *notifications = nullptr;
     ManualWakeTimer *timer = nullptr;
     int agentStarts = 0;
     std::unique_ptr<DeviceReminders> reminders;
+
+private:
+    QByteArray m_configHome;
+    bool m_hadConfigHome = false;
 };

@@ -9,6 +9,8 @@ import Vantelo
 Page {
     id: page
 
+    title: "本机提醒"
+
     DeviceRemindersScreenState { id: screenState }
 
     background: Rectangle { color: Theme.pageBackground }
@@ -24,7 +26,7 @@ Page {
             AccentBackButton { accent: Theme.reminderAccent }
             Text {
                 Layout.fillWidth: true
-                text: "本机提醒"
+                text: page.title
                 font.pixelSize: Theme.sp(18)
                 font.bold: true
                 color: Theme.textPrimary
@@ -66,7 +68,7 @@ Page {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 4
-                        Text {
+                        ReadableText {
                             Layout.fillWidth: true
                             text: "在本机通知我的提醒"
                             wrapMode: Text.Wrap
