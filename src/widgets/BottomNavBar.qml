@@ -34,7 +34,7 @@ Rectangle {
         height: 6
         gradient: Gradient {
             GradientStop { position: 0.0; color: "#00000000" }
-            GradientStop { position: 1.0; color: "#14000000" }
+            GradientStop { position: 1.0; color: Theme.shadowBar }
         }
     }
 
@@ -48,7 +48,7 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool selected: navItem.index === bar.currentIndex
-                readonly property color tint: selected ? "#2575FC" : "#999999"
+                readonly property color tint: selected ? Theme.accent : Theme.hintText
 
                 Layout.fillWidth: true
                 Layout.fillHeight: true

@@ -17,8 +17,8 @@ Rectangle {
     property bool showDescription: false
     property string daysText
     property string tagText
-    property color categoryColor: "#666666"
-    property color categoryLightColor: "#E9ECEF"
+    property color categoryColor: Theme.secondaryText
+    property color categoryLightColor: Theme.searchFill
     property bool completed: false
     // The list's keyboard position is on this card.
     property bool keyboardFocus: false
@@ -31,7 +31,7 @@ Rectangle {
     color: "white"
     clip: true
     border.width: keyboardFocus ? 2 : 0
-    border.color: "#2575FC"
+    border.color: Theme.accent
     Accessible.role: Accessible.ListItem
     Accessible.name: card.title
     Accessible.description: card.readingText
@@ -71,7 +71,7 @@ Rectangle {
                 text: card.title
                 font.pixelSize: Theme.sp(17)
                 font.bold: true
-                color: "#1A1A2E"
+                color: Theme.heading
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
@@ -90,12 +90,12 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
-            Icon { name: "calendar_today"; size: 16; color: "#888888" }
+            Icon { name: "calendar_today"; size: 16; color: Theme.tertiaryText }
             Text {
                 Layout.fillWidth: true
                 text: card.dateText
                 font.pixelSize: Theme.sp(13)
-                color: "#555555"
+                color: Theme.summaryText
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -113,15 +113,15 @@ Rectangle {
             Layout.fillWidth: true
             text: card.description
             font.pixelSize: Theme.sp(13)
-            color: "#666666"
+            color: Theme.secondaryText
             wrapMode: Text.Wrap
         }
 
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
-            Icon { name: "access_time"; size: 16; color: "#888888" }
-            Text { text: card.daysText; font.pixelSize: Theme.sp(13); color: "#555555" }
+            Icon { name: "access_time"; size: 16; color: Theme.tertiaryText }
+            Text { text: card.daysText; font.pixelSize: Theme.sp(13); color: Theme.summaryText }
             Rectangle {
                 Layout.leftMargin: 4
                 implicitWidth: tag.implicitWidth + 12
@@ -149,8 +149,8 @@ Rectangle {
                 implicitWidth: 32
                 implicitHeight: 32
                 radius: 8
-                color: "#FDECEA"
-                Icon { anchors.centerIn: parent; name: "delete_outline"; size: 18; color: "#E84C3D" }
+                color: Theme.deleteTint
+                Icon { anchors.centerIn: parent; name: "delete_outline"; size: 18; color: Theme.danger }
                 MouseArea {
                     anchors.fill: parent
                     Accessible.role: Accessible.Button

@@ -71,14 +71,14 @@ Popup {
                     text: "选择日期"
                     font.pixelSize: Theme.sp(18)
                     font.bold: true
-                    color: "#333333"
+                    color: Theme.text
                 }
                 TapButton {
                     implicitWidth: 40
                     implicitHeight: 40
                     radius: 20
                     Accessible.name: "关闭"
-                    contentItem: Icon { name: "close"; size: 22; color: "#666666" }
+                    contentItem: Icon { name: "close"; size: 22; color: Theme.secondaryText }
                     onClicked: dialog.close()
                 }
             }
@@ -115,7 +115,7 @@ Popup {
                                 text: yearItem.modelData
                                 font.pixelSize: Theme.sp(15)
                                 font.bold: yearBox.currentIndex === yearItem.index
-                                color: yearBox.currentIndex === yearItem.index ? "#2576FB" : "#333333"
+                                color: yearBox.currentIndex === yearItem.index ? Theme.accent : Theme.text
                                 verticalAlignment: Text.AlignVCenter
                             }
                         }
@@ -147,7 +147,7 @@ Popup {
                                 text: monthItem.modelData
                                 font.pixelSize: Theme.sp(15)
                                 font.bold: monthBox.currentIndex === monthItem.index
-                                color: monthBox.currentIndex === monthItem.index ? "#2576FB" : "#333333"
+                                color: monthBox.currentIndex === monthItem.index ? Theme.accent : Theme.text
                                 verticalAlignment: Text.AlignVCenter
                             }
                         }
@@ -170,7 +170,7 @@ Popup {
                         horizontalAlignment: Text.AlignHCenter
                         text: modelData
                         font.pixelSize: Theme.sp(13)
-                        color: "#999999"
+                        color: Theme.hintText
                     }
                 }
             }
@@ -200,7 +200,7 @@ Popup {
                             width: 32
                             height: 32
                             radius: 16
-                            color: cell.modelData.selected ? "#2576FB" : "#1A2576FB"
+                            color: cell.modelData.selected ? Theme.accent : Theme.accentSoft
                         }
                         Text {
                             visible: cell.modelData.day > 0
@@ -208,7 +208,7 @@ Popup {
                             text: cell.modelData.day
                             font.pixelSize: Theme.sp(15)
                             font.bold: cell.modelData.selected || cell.modelData.today
-                            color: cell.modelData.selected ? "white" : "#333333"
+                            color: cell.modelData.selected ? "white" : Theme.text
                         }
                         MouseArea {
                             anchors.fill: parent
@@ -233,7 +233,7 @@ Popup {
                     contentItem: Text {
                         text: "取消"
                         font.pixelSize: Theme.sp(15)
-                        color: "#666666"
+                        color: Theme.secondaryText
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
@@ -246,7 +246,7 @@ Popup {
                     implicitWidth: 88
                     implicitHeight: 40
                     radius: 20
-                    fill: enabled ? "#2576FB" : "#D0D0D0"
+                    fill: enabled ? Theme.accent : Theme.disabledButton
                     contentItem: Text {
                         text: "确定"
                         font.pixelSize: Theme.sp(15)

@@ -25,7 +25,7 @@ Item {
             anchors.centerIn: parent
             text: box.label
             font.pixelSize: Theme.sp(12)
-            color: "#2576FB"
+            color: Theme.accent
         }
     }
 }

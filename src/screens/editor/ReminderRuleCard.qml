@@ -19,7 +19,7 @@ Rectangle {
     implicitHeight: content.implicitHeight + 32
     radius: 14
     color: "white"
-    border.color: "#EEF0F3"
+    border.color: Theme.cardBorder
 
     // A soft shadow under the card.
     Rectangle {
@@ -28,7 +28,7 @@ Rectangle {
         anchors.bottomMargin: -2
         z: -1
         radius: card.radius
-        color: "#10000000"
+        color: Theme.shadowRaised
     }
 
     TapButton {
@@ -57,13 +57,13 @@ Rectangle {
             text: "提醒 " + card.reminderOrder
             font.pixelSize: Theme.sp(14)
             font.bold: true
-            color: "#333333"
+            color: Theme.text
         }
 
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            ReadableText { text: "提前"; font.pixelSize: Theme.sp(14); color: "#888888" }
+            ReadableText { text: "提前"; font.pixelSize: Theme.sp(14); color: Theme.tertiaryText }
             StepButton {
                 iconName: "remove"
                 enabled: card.reminderDays > 0
@@ -76,7 +76,7 @@ Rectangle {
                 text: card.daysText
                 font.pixelSize: Theme.sp(15)
                 font.bold: true
-                color: "#333333"
+                color: Theme.text
                 Accessible.role: Accessible.StaticText
                 Accessible.name: "提前" + card.daysText
             }
@@ -85,19 +85,19 @@ Rectangle {
                 Accessible.name: "提醒" + card.reminderOrder + "提前天数加一"
                 onClicked: card.formState.changeReminderDays(card.ruleKey, 1)
             }
-            ReadableText { text: "0天为当天"; font.pixelSize: Theme.sp(12); color: "#B0B0B0" }
+            ReadableText { text: "0天为当天"; font.pixelSize: Theme.sp(12); color: Theme.stepHint }
         }
 
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            ReadableText { text: "提醒时间"; font.pixelSize: Theme.sp(14); color: "#888888" }
+            ReadableText { text: "提醒时间"; font.pixelSize: Theme.sp(14); color: Theme.tertiaryText }
             TapButton {
                 Layout.fillWidth: true
                 implicitHeight: 40
                 radius: 10
-                fill: "#F7F8FA"
-                borderColor: "#E5E7EB"
+                fill: Theme.fieldFill
+                borderColor: Theme.fieldBorder
                 Accessible.name: "提醒" + card.reminderOrder + "时间 " + card.reminderTime + "，点按选择时间"
                 onClicked: card.timeTapped(card.ruleKey)
                 contentItem: Item {
@@ -107,7 +107,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         text: card.reminderTime
                         font.pixelSize: Theme.sp(15)
-                        color: "#333333"
+                        color: Theme.text
                     }
                     Icon {
                         anchors.right: parent.right
@@ -115,13 +115,13 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "access_time"
                         size: 20
-                        color: "#888888"
+                        color: Theme.tertiaryText
                     }
                 }
             }
         }
 
-        ReadableText { text: "通知方式"; font.pixelSize: Theme.sp(14); color: "#888888" }
+        ReadableText { text: "通知方式"; font.pixelSize: Theme.sp(14); color: Theme.tertiaryText }
         RowLayout {
             Layout.fillWidth: true
             Layout.rightMargin: -32 // the chips use the width under the delete icon too
@@ -136,8 +136,8 @@ Rectangle {
                     Layout.preferredWidth: 1
                     implicitHeight: 36
                     radius: 18
-                    fill: chip.chosen ? "#2576FB" : "white"
-                    borderColor: chip.chosen ? "#2576FB" : "#E5E7EB"
+                    fill: chip.chosen ? Theme.accent : "white"
+                    borderColor: chip.chosen ? Theme.accent : Theme.fieldBorder
                     checkable: false
                     Accessible.role: Accessible.CheckBox
                     Accessible.checkable: true
@@ -152,14 +152,14 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: chip.modelData.icon
                                 size: 15
-                                color: chip.chosen ? "white" : "#666666"
+                                color: chip.chosen ? "white" : Theme.secondaryText
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: chip.modelData.label
                                 font.pixelSize: Theme.sp(13)
                                 font.bold: chip.chosen
-                                color: chip.chosen ? "white" : "#333333"
+                                color: chip.chosen ? "white" : Theme.text
                             }
                         }
                     }

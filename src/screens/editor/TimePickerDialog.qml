@@ -38,8 +38,8 @@ Popup {
     y: parent ? (parent.height - height) / 2 : 0
     padding: 0
     Material.theme: Material.Light
-    Material.accent: "#2576FB"
-    Material.primary: "#2576FB"
+    Material.accent: Theme.accent
+    Material.primary: Theme.accent
 
     background: Rectangle { radius: 16; color: "white" }
 
@@ -75,6 +75,7 @@ Popup {
             visibleItemCount: 5
             wrap: true
             Accessible.ignored: true
+            WheelSteps { wheel: tumbler }
             delegate: Component {
                 Text {
                     id: number
@@ -82,7 +83,7 @@ Popup {
                     text: number.index < 10 ? "0" + number.index : number.index
                     font.pixelSize: Theme.sp(number.index === tumbler.currentIndex ? 26 : 20)
                     font.bold: number.index === tumbler.currentIndex
-                    color: number.index === tumbler.currentIndex ? "#2576FB" : "#999999"
+                    color: number.index === tumbler.currentIndex ? Theme.accent : Theme.hintText
                     opacity: 1.0 - Math.abs(Tumbler.displacement) / (tumbler.visibleItemCount / 2)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -95,7 +96,7 @@ Popup {
             color: "transparent"
             radius: 10
             border.width: wheel.activeFocus ? 2 : 0
-            border.color: "#2576FB"
+            border.color: Theme.accent
         }
     }
 
@@ -112,7 +113,7 @@ Popup {
             text: "选择时间"
             font.pixelSize: Theme.sp(18)
             font.bold: true
-            color: "#333333"
+            color: Theme.text
         }
 
         Item {
@@ -125,13 +126,13 @@ Popup {
                 width: 220
                 height: 40
                 radius: 10
-                color: "#EAF1FF"
+                color: Theme.accentTint
             }
             RowLayout {
                 anchors.centerIn: parent
                 spacing: 12
                 Wheel { id: hours; unitName: "小时"; model: 24; KeyNavigation.tab: minutes }
-                Text { text: ":"; font.pixelSize: Theme.sp(26); font.bold: true; color: "#2576FB" }
+                Text { text: ":"; font.pixelSize: Theme.sp(26); font.bold: true; color: Theme.accent }
                 Wheel { id: minutes; unitName: "分钟"; model: 60; KeyNavigation.tab: hours }
             }
         }
@@ -151,7 +152,7 @@ Popup {
                 contentItem: Text {
                     text: "取消"
                     font.pixelSize: Theme.sp(15)
-                    color: "#666666"
+                    color: Theme.secondaryText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -162,7 +163,7 @@ Popup {
                 implicitWidth: 88
                 implicitHeight: 40
                 radius: 20
-                fill: "#2576FB"
+                fill: Theme.accent
                 contentItem: Text {
                     text: "确定"
                     font.pixelSize: Theme.sp(15)

@@ -29,7 +29,7 @@ Page {
                 text: page.title
                 font.pixelSize: Theme.sp(18)
                 font.bold: true
-                color: Theme.textPrimary
+                color: Theme.text
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
@@ -74,14 +74,14 @@ Page {
                             wrapMode: Text.Wrap
                             font.pixelSize: Theme.sp(16)
                             font.weight: Font.DemiBold
-                            color: Theme.textPrimary
+                            color: Theme.text
                         }
                         ReadableText {
                             Layout.fillWidth: true
                             text: screenState.placeText
                             wrapMode: Text.Wrap
                             font.pixelSize: Theme.sp(13)
-                            color: Theme.textSecondary
+                            color: Theme.secondaryText
                         }
                     }
                     Switch {
@@ -113,7 +113,7 @@ Page {
                     Layout.fillWidth: true
                     implicitHeight: noteText.implicitHeight + 24
                     radius: 10
-                    color: Theme.noticeBackground
+                    color: Theme.offlineFill
                     RowLayout {
                         anchors.fill: parent
                         anchors.margins: 12
@@ -122,7 +122,7 @@ Page {
                             Layout.alignment: Qt.AlignTop
                             name: "info_outline"
                             size: 18
-                            color: Theme.noticeText
+                            color: Theme.offlineText
                         }
                         ReadableText {
                             id: noteText
@@ -130,7 +130,7 @@ Page {
                             text: note.modelData
                             wrapMode: Text.Wrap
                             font.pixelSize: Theme.sp(13)
-                            color: Theme.noticeText
+                            color: Theme.offlineText
                         }
                     }
                 }
@@ -142,7 +142,7 @@ Page {
                 text: "接下来的提醒"
                 font.pixelSize: Theme.sp(16)
                 font.weight: Font.DemiBold
-                color: Theme.textPrimary
+                color: Theme.text
             }
 
             Repeater {
@@ -170,19 +170,19 @@ Page {
                             elide: Text.ElideRight
                             font.pixelSize: Theme.sp(15)
                             font.weight: Font.DemiBold
-                            color: Theme.textPrimary
+                            color: Theme.text
                         }
                         Flow {
                             Layout.fillWidth: true
                             spacing: 8
                             Row {
                                 spacing: 4
-                                Icon { anchors.verticalCenter: parent.verticalCenter; name: "schedule"; size: 16; color: Theme.textSecondary }
+                                Icon { anchors.verticalCenter: parent.verticalCenter; name: "schedule"; size: 16; color: Theme.secondaryText }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: row.modelData.when
                                     font.pixelSize: Theme.sp(13)
-                                    color: Theme.textSecondary
+                                    color: Theme.secondaryText
                                 }
                             }
                             Rectangle {
@@ -211,7 +211,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 topPadding: 16
                 font.pixelSize: Theme.sp(14)
-                color: Theme.textSecondary
+                color: Theme.secondaryText
             }
         }
     }
