@@ -15,7 +15,8 @@ QDate today() { return Clock::instance().now().toLocal().date(); }
 DeviceRemindersScreenState::DeviceRemindersScreenState(QObject *parent)
     : QObject(parent)
 {
-    connect(&DeviceReminders::instance(), &DeviceReminders::changed, this, &DeviceRemindersScreenState::changed);
+    connect(&DeviceReminders::instance(), &DeviceReminders::changed, this, &DeviceRemindersScreenState::refresh);
+    refresh();
     // Asking the notification service is a D-Bus round trip: after the screen is up.
     if (enabled())
         QTimer::singleShot(0, this, &DeviceRemindersScreenState::checkService);
@@ -43,11 +44,14 @@ QString DeviceRemindersScreenState::whenText(const QDateTime &moment, const QDat
     return QStringLiteral("%1年%2月%3日 %4 %5").arg(day.year()).arg(day.month()).arg(day.day()).arg(weekday, time);
 }
 
-QVariantList DeviceRemindersScreenState::upcoming() const
+void DeviceRemindersScreenState::refresh()
 {
     QVariantList rows;
-    if (!enabled())
-        return rows;
+    if (!enabled()) {
+        m_rows = rows;
+        emit changed();
+        return;
+    }
     const QDate now = today();
     for (const ReminderPlan::Due &due : DeviceReminders::instance().upcoming(kShown)) {
         const QString when = whenText(QDateTime::fromSecsSinceEpoch(due.moment), now);
@@ -58,7 +62,8 @@ QVariantList DeviceRemindersScreenState::upcoming() const
                             {QStringLiteral("rule"), rule},
                             {QStringLiteral("reading"), title + QStringLiteral("，") + when + QStringLiteral("，") + rule}};
     }
-    return rows;
+    m_rows = rows;
+    emit changed();
 }
 
 QString DeviceRemindersScreenState::emptyText() const
@@ -113,6 +118,6 @@ void DeviceRemindersScreenState::setEnabled(bool on)
             SnackBarCenter::instance().show(QStringLiteral("无法开启本机提醒"), SnackBarCenter::kRed, 3000);
         if (now)
             self->checkService();
-        emit self->changed();
+        self->refresh();
     }(this, on);
 }

@@ -31,7 +31,7 @@ public:
     bool enabled() const;
     bool busy() const;
     QString placeText() const;
-    QVariantList upcoming() const;
+    QVariantList upcoming() const { return m_rows; }
     QString emptyText() const;
     QString offlineText() const;
     QString serviceText() const;
@@ -47,7 +47,10 @@ signals:
 
 private:
     void checkService();
+    // The rows, worked out once per change of the plan (a big account's plan takes milliseconds).
+    void refresh();
 
+    QVariantList m_rows;
     bool m_switching = false;
     std::optional<bool> m_serviceAvailable;
 };
