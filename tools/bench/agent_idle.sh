@@ -22,6 +22,7 @@ IDLE=${IDLE:-600}
 SETTLE=${SETTLE:-90}
 PORT=${PORT:-18788}
 export LANG=C.UTF-8
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} # the sign-in tool is a GUI application
 
 [ -n "${NO_BUILD:-}" ] || cmake --build "$BUILD" --target vantelo devserver vantelo_signin >/dev/null
 
