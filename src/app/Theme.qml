@@ -105,6 +105,8 @@ QtObject {
     readonly property color failure: "#F44336"
     readonly property color errorText: "#D32F2F"
     readonly property color errorIcon: "#E53935"
+    // The device reminders' row and screen.
+    readonly property color reminderAccent: "#F57C00"
 
     // Chosen at start-up from what the system has (Startup::useThemeFont).
     readonly property string fontFamily: Qt.application.font.family

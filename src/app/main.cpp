@@ -4,6 +4,7 @@
 #include "FirstFrameProbe.h"
 #include "Logging.h"
 #include "Navigator.h"
+#include "ReminderAgent.h"
 #include "SelfTestLog.h"
 #include "Startup.h"
 #include "TextScale.h"
@@ -64,6 +65,8 @@ int main(int argc, char *argv[])
     Logging::applyDebugSwitch();
     if (ExportCommand::requested(argc, argv))
         return ExportCommand::run(argc, argv);
+    if (ReminderAgent::requested(argc, argv))
+        return ReminderAgent::run(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--self-test") == 0)
             g_selfTest = true;
@@ -103,10 +106,15 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     // A token kept in the private file moves into the secret store once the
-    // first frame is up: reaching the store loads its libraries.
+    // first frame is up: reaching the store loads its libraries. The device
+    // reminders start then too (their notification service is on D-Bus).
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
         QObject::connect(
-            window, &QQuickWindow::frameSwapped, &app, [&auth] { auth.moveTokenToSecretStore(); },
+            window, &QQuickWindow::frameSwapped, &app,
+            [&auth, &app] {
+                auth.moveTokenToSecretStore();
+                ReminderAgent::startInApp(&app, QCoreApplication::arguments());
+            },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
 

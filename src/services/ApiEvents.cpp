@@ -4,6 +4,7 @@
 #include "AuthService.h"
 #include "Clock.h"
 #include "Error.h"
+#include "EventChanges.h"
 #include "JsonRead.h"
 #include "Logging.h"
 
@@ -113,6 +114,8 @@ QCoro::Task<Fetched<EventPage>> ApiService::getActiveEventsWithPagination(std::o
                 return readEventPage(handleResponse(response));
             });
         countFromToday(result.value.events, result.storedAt);
+        if (!result.storedAt)
+            EventChanges::read(result.value.events, firstOfChip && !category && !result.value.hasNext);
         co_return result;
     } catch (...) {
         const Error e = toError(std::current_exception());
@@ -133,6 +136,8 @@ QCoro::Task<Fetched<Event>> ApiService::getEventById(qint64 id)
                 return Event::fromJson(handleResponse(response));
             });
         countFromToday(result.value, result.storedAt);
+        if (!result.storedAt)
+            EventChanges::read({result.value});
         co_return result;
     } catch (...) {
         const Error e = toError(std::current_exception());
@@ -158,6 +163,7 @@ QCoro::Task<Event> ApiService::createEventFull(Json body)
         qCDebug(lcApi).noquote() << "Response Body: " + response.body;
         Event created = Event::fromJson(handleResponse(response));
         forgetEventAnswers({});
+        EventChanges::saved(created);
         co_return created;
     } catch (...) {
         const Error e = toError(std::current_exception());
@@ -174,6 +180,7 @@ QCoro::Task<Event> ApiService::updateEvent(qint64 id, Json body)
             co_await makeRequest({QStringLiteral("PUT"), url, {}, jsonText(body), std::nullopt});
         Event updated = Event::fromJson(handleResponse(response));
         forgetEventAnswers({CacheKey::event(id)}); // its history stays what it was
+        EventChanges::saved(updated);
         co_return updated;
     } catch (...) {
         const Error e = toError(std::current_exception());
@@ -191,6 +198,7 @@ QCoro::Task<> ApiService::deleteEvent(qint64 id)
         if (response.statusCode / 100 != 2)
             handleResponse(response);
         forgetEventAnswers({CacheKey::event(id), CacheKey::records(id)});
+        EventChanges::deleted(id);
     } catch (...) {
         const Error e = toError(std::current_exception());
         qCDebug(lcApi).noquote() << "Error deleting event: " + e.textForm();
@@ -273,6 +281,8 @@ QCoro::Task<Fetched<std::vector<Event>>> ApiService::getCalendarEvents(int year,
                 return events;
             });
         countFromToday(result.value, result.storedAt);
+        if (!result.storedAt)
+            EventChanges::read(result.value);
         co_return result;
     } catch (...) {
         qCDebug(lcApi).noquote() << "Error getting calendar events: " + toError(std::current_exception()).textForm();

@@ -17,11 +17,13 @@
 #include "LoginScreenState.h"
 #include "ProfileScreenState.h"
 #include "FullApp.h"
+#include "ReminderFakes.h"
 #include "TestSupport.h"
 #include "TextScale.h"
 
 #include <QAccessible>
 #include <QColor>
+#include <optional>
 #include <QMetaMethod>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -409,6 +411,8 @@ private slots:
         row("qr dialog", "事件列表", "AlipayQrDialog");
         row("qr dialog closed order", "事件列表", "AlipayQrDialog");
         row("payment result", "支付结果");
+        row("device reminders off", "本机提醒");
+        row("device reminders on, no notification service", "本机提醒");
     }
     void everyScreenStateReadsWhole()
     {
@@ -452,6 +456,7 @@ private slots:
                 return ScriptedReply::json(200, Json{{"paid", false}, {"status", "TRADE_CLOSED"}});
             });
         QVERIFY(app.start());
+        std::optional<TestReminders> reminders;
 
         auto profile = [&] {
             app.home()->onItemTapped(3);
@@ -583,6 +588,17 @@ private slots:
                 AlipayQrDialogState *dialog = nullptr;
                 QVERIFY(waitFor([&] { return (dialog = findObject<AlipayQrDialogState>(app.root())) && dialog->view() == view; }));
             }
+        } else if (screen.startsWith(QLatin1String("device reminders"))) {
+            reminders.emplace(app.env.dir.path());
+            if (screen.contains(QLatin1String(" on"))) {
+                app.env.server.on(get, QStringLiteral("/api/event/getActive/page"),
+                                  [](const RecordedRequest &) { return ScriptedReply::json(200, reminderEventsPage()); });
+                QVERIFY(awaitBlocking(reminders->reminders->setEnabled(true)));
+                reminders->notifications->answering = false;
+            }
+            app.env.navigator.open(QStringLiteral("DeviceReminders"));
+            if (screen.contains(QLatin1String(" on")))
+                QVERIFY(waitFor([&] { return app.byAccessibleName(QStringLiteral("妈妈的生日（农历二月初二）")) != nullptr; }));
         } else if (screen == QLatin1String("payment result")) {
             PaymentScreens::showResult(PaymentResultData{true, QStringLiteral("充值成功"), QStringLiteral("短信 50 条"), QStringLiteral("9.90"),
                                                          QStringLiteral("Q1"), QStringLiteral("SMS")});

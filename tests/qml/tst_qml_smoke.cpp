@@ -1,4 +1,5 @@
 #include "FullApp.h"
+#include "ReminderFakes.h"
 #include "TestSupport.h"
 
 #include <QQmlApplicationEngine>
@@ -385,6 +386,28 @@ private slots:
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }
 
+    // "本机提醒" switched on, with its next reminders and both notes, and off again.
+    void deviceRemindersLoadCleanly()
+    {
+        g_problems.clear();
+        FullApp app;
+        QVERIFY(app.window);
+        app.env.server.on(QStringLiteral("GET"), QStringLiteral("/api/event/getActive/page"),
+                          [](const RecordedRequest &) { return ScriptedReply::json(200, reminderEventsPage()); });
+        TestReminders reminders(app.env.dir.path());
+        QVERIFY(awaitBlocking(reminders.reminders->setEnabled(true)));
+        reminders.notifications->answering = false;
+        reminders.reminders->syncNow(); // under way while the screen opens
+        QVERIFY(app.open(QStringLiteral("DeviceReminders"), {}, QStringLiteral("本机提醒")));
+        QVERIFY(waitFor([&] { return app.byAccessibleName(QStringLiteral("交房租")) != nullptr; }));
+        QQuickItem *toggle = app.byName(QStringLiteral("deviceReminderSwitch"));
+        QVERIFY(toggle && toggle->property("checked").toBool());
+        toggle->setProperty("checked", false);
+        QVERIFY(waitFor([&] { return !reminders.reminders->isEnabled(); }));
+        QVERIFY(waitFor([&] { return app.byAccessibleName(QStringLiteral("交房租")) == nullptr; }));
+        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+    }
+
     // The article lists and pages, feedback, the directory and the histories, with data.
     void articleAndRecordScreensLoadCleanly()
     {
@@ -422,6 +445,7 @@ private slots:
              QStringLiteral("短信记录")},
             {QStringLiteral("UsageRecords"), {{QStringLiteral("usageType"), QStringLiteral("voice")}}, QStringLiteral("电话记录")},
             {QStringLiteral("RechargeRecords"), {}, QStringLiteral("充值记录")},
+            {QStringLiteral("DeviceReminders"), {}, QStringLiteral("本机提醒")},
         };
         for (const Route &r : routes) {
             QVERIFY2(app.open(r.route, r.props, r.page), qPrintable(r.route + QStringLiteral(" shows ") + app.pagesShowing().join(QLatin1Char(','))));

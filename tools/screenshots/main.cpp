@@ -5,6 +5,7 @@
 #include "AlipayQrDialogState.h"
 #include "AlipayService.h"
 #include "ArticleShots.h"
+#include "ReminderShots.h"
 #include "CalendarScreenState.h"
 #include "DatePickerState.h"
 #include "DevPaymentBridge.h"
@@ -727,6 +728,7 @@ int main(int argc, char *argv[])
         settle(300);
     }
     shootArticleScreens(env.navigator, g_window, [](const QString &name) { shoot(name); });
+    shootReminderScreens(env, g_window, [](const QString &name) { shoot(name); });
 
     // The loading animation on its own page.
     QQmlComponent page(&engine);

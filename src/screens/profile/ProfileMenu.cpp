@@ -26,6 +26,8 @@ const std::vector<ProfileMenuEntry> &entries()
          0xFFFF6B6B, kFeedback, {{QStringLiteral("title"), QStringLiteral("我要反馈")}}},
         {QStringLiteral("exportCalendar"), QStringLiteral("event_available"), QStringLiteral("导出到日历"),
          QStringLiteral("导出全部事件，农历逐年换算"), 0xFF2575FC, {}, {}},
+        {QStringLiteral("deviceReminders"), QStringLiteral("notifications_active"), QStringLiteral("本机提醒"),
+         QStringLiteral("到点在本机弹出通知，不耗短信"), 0xFFF57C00, kDeviceReminders, {}},
     };
     return rows;
 }
