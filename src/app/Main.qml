@@ -28,6 +28,7 @@ ApplicationWindow {
         "Feedback": "../screens/feedback/FeedbackScreen.qml",
         "UsageRecords": "../screens/records/UsageRecordsScreen.qml",
         "RechargeRecords": "../screens/records/RechargeRecordsScreen.qml",
+        "ContactsImport": "../screens/contacts/ContactsImportScreen.qml",
         // The purchase pages; the recharge sheet opens over the window (PaymentOverlays).
         "VipSubscribe": "../screens/payments/VipSubscribePage.qml",
         "PaymentResult": "../screens/payments/PaymentResultPage.qml"

@@ -26,6 +26,8 @@ const std::vector<ProfileMenuEntry> &entries()
          0xFFFF6B6B, kFeedback, {{QStringLiteral("title"), QStringLiteral("我要反馈")}}},
         {QStringLiteral("exportCalendar"), QStringLiteral("event_available"), QStringLiteral("导出到日历"),
          QStringLiteral("导出全部事件，农历逐年换算"), 0xFF2575FC, {}, {}},
+        {QStringLiteral("importContacts"), QStringLiteral("contacts"), QStringLiteral("从通讯录导入"),
+         QStringLiteral("导入生日和纪念日，农历生日也能识别"), 0xFF27AE60, kContactsImport, {}},
     };
     return rows;
 }

@@ -28,4 +28,5 @@ inline const QString kRechargeRecords = QStringLiteral("RechargeRecords");
 inline const QString kEditProfile = QStringLiteral("EditProfile");
 inline const QString kAbout = QStringLiteral("About");
 inline const QString kFeedback = QStringLiteral("Feedback");
+inline const QString kContactsImport = QStringLiteral("ContactsImport");
 } // namespace ProfileMenu
