@@ -9,6 +9,7 @@
 
 #include <QCoroFuture>
 #include <QFuture>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QPromise>
 #include <QThreadPool>
@@ -35,7 +36,7 @@ bool sameDate(const Candidate &c, const Event &e)
 
 bool sameCandidate(const Candidate &a, const Candidate &b)
 {
-    return a.title == b.title && a.lunar == b.lunar && a.month == b.month && a.day == b.day
+    return a.lunar == b.lunar && a.month == b.month && a.day == b.day
         && yearsAgree(a.year ? std::optional<qint64>(*a.year) : std::nullopt, b.year ? std::optional<qint64>(*b.year) : std::nullopt);
 }
 
@@ -141,23 +142,30 @@ std::vector<Candidate> candidatesOf(const VCard::Contents &contents)
 
 void markExisting(std::vector<Candidate> &candidates, const std::vector<Event> &events)
 {
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        Candidate &c = candidates[i];
+    // By title: a big account against a big file stays a look-up per date.
+    QHash<QString, std::vector<const Event *>> byTitle;
+    for (const Event &e : events)
+        byTitle[e.title.trimmed()].push_back(&e);
+    QHash<QString, std::vector<const Candidate *>> earlier;
+    for (Candidate &c : candidates) {
         c.state = Candidate::State::New;
-        for (const Event &e : events) {
-            if (e.title.trimmed() == c.title.trimmed() && sameDate(c, e)) {
+        const QString title = c.title.trimmed();
+        for (const Event *e : byTitle.value(title)) {
+            if (sameDate(c, *e)) {
                 c.state = Candidate::State::Existing;
                 break;
             }
         }
-        if (c.state != Candidate::State::New)
-            continue;
-        for (size_t j = 0; j < i; ++j) {
-            if (sameCandidate(candidates[j], c)) {
-                c.state = Candidate::State::Repeated;
-                break;
+        std::vector<const Candidate *> &same = earlier[title];
+        if (c.state == Candidate::State::New) {
+            for (const Candidate *other : same) {
+                if (sameCandidate(*other, c)) {
+                    c.state = Candidate::State::Repeated;
+                    break;
+                }
             }
         }
+        same.push_back(&c);
     }
 }
 

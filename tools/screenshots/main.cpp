@@ -5,6 +5,7 @@
 #include "AlipayQrDialogState.h"
 #include "AlipayService.h"
 #include "ArticleShots.h"
+#include "ContactsShots.h"
 #include "CalendarScreenState.h"
 #include "DatePickerState.h"
 #include "DevPaymentBridge.h"
@@ -223,6 +224,7 @@ int main(int argc, char *argv[])
         return ScriptedReply::json(200, Json{{"success", true}, {"paid", false}, {"status", ss(orderState)}});
     });
     installArticleRoutes(env.server);
+    installContactsRoutes(env.server);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -696,6 +698,7 @@ int main(int argc, char *argv[])
         settle(300);
     }
     shootArticleScreens(env.navigator, g_window, [](const QString &name) { shoot(name); });
+    shootContactsScreens(env.navigator, g_window, [](const QString &name) { shoot(name); });
 
     // The loading animation on its own page.
     QQmlComponent page(&engine);
