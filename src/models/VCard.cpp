@@ -453,11 +453,11 @@ public:
         m_name = card.name;
         std::vector<ContactDate> dates = readDates();
         if (card.name.isEmpty()) {
-            if (!dates.empty())
-                m_problems.push_back({m_position, {}, QStringLiteral("没有姓名，无法生成标题"), true});
             // A problem of a date on a card that is skipped anyway is no news.
             while (!m_problems.empty() && !m_problems.back().cardSkipped && m_problems.back().position == m_position)
                 m_problems.pop_back();
+            if (!dates.empty())
+                m_problems.push_back({m_position, {}, QStringLiteral("没有姓名，无法生成标题"), true});
             return std::nullopt;
         }
         card.dates = std::move(dates);

@@ -153,12 +153,13 @@ private slots:
 
     void theSameDateTwiceInTheFile()
     {
-        std::vector<Candidate> c{candidate(QStringLiteral("张伟的生日"), false, 1990, 3, 5), candidate(QStringLiteral("张伟的生日"), false, std::nullopt, 3, 5),
-                                 candidate(QStringLiteral("张伟的生日"), false, 1991, 3, 5)};
+        std::vector<Candidate> c{candidate(QStringLiteral("张伟的生日"), false, 1990, 3, 5), candidate(QStringLiteral("张伟的生日"), false, 1991, 3, 5),
+                                 candidate(QStringLiteral("张伟的生日"), false, std::nullopt, 3, 5), candidate(QStringLiteral("张伟的生日"), true, 1990, 3, 5)};
         ContactsImport::markExisting(c, {});
         QCOMPARE(c[0].state, Candidate::State::New);
-        QCOMPARE(c[1].state, Candidate::State::Repeated);
-        QCOMPARE(c[2].state, Candidate::State::New);
+        QCOMPARE(c[1].state, Candidate::State::New);
+        QCOMPARE(c[2].state, Candidate::State::Repeated);
+        QCOMPARE(c[3].state, Candidate::State::New);
     }
 
     // The bodies the add form would send, one request after another in the file's order.

@@ -288,7 +288,7 @@ void ContactsImportScreenState::toggleAll()
 {
     if (m_phase != Previewing)
         return;
-    const bool tick = toggleAllText() == QLatin1String("全选");
+    const bool tick = toggleAllText() == u"全选";
     for (int i = 0; i < m_model.rowCount(); ++i)
         m_model.setTicked(i, tick && m_model.rows()[size_t(i)].candidate.state == Candidate::State::New);
 }
