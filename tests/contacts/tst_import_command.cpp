@@ -79,13 +79,19 @@ struct Setup
         return r;
     }
 
-    // The account's events, as the list pages them.
+    // The account's events, as the list pages them (at most 100 a page).
     Json events()
     {
         HttpHeaders headers{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + service->issueToken(1)}};
-        const HttpResponse r = awaitBlocking(HttpClient::shared().send(
-            {QStringLiteral("GET"), base + QStringLiteral("/api/event/getActive/page?page=0&size=500&userId=1"), headers, std::nullopt, std::nullopt}));
-        return parseJson(r.body)["content"];
+        Json all = Json::array();
+        for (int page = 0;; ++page) {
+            const QString url = base + QStringLiteral("/api/event/getActive/page?page=%1&size=100&userId=1").arg(page);
+            const Json answer = parseJson(awaitBlocking(HttpClient::shared().send({QStringLiteral("GET"), url, headers, std::nullopt, std::nullopt})).body);
+            for (const Json &e : answer["content"])
+                all.push_back(e);
+            if (!answer.value("hasNext", false))
+                return all;
+        }
     }
 };
 
@@ -128,13 +134,13 @@ private slots:
         QCOMPARE(events.size(), size_t(before + 30));
         const Json *lunar = byTitle(events, "罗秀兰的生日"); // BDAY and X-ALTBDAY: one lunar birthday
         QVERIFY(lunar);
-        QCOMPARE((*lunar)["lunarYear"], Json(1954));
-        QCOMPARE((*lunar)["lunarMonth"], Json(1));
+        QCOMPARE((*lunar)["lunarYear"].get<int>(), 1954);
+        QCOMPARE((*lunar)["lunarMonth"].get<int>(), 1);
         QVERIFY((*lunar)["solarMonth"].is_null());
         const Json *couple = byTitle(events, "韩冬梅和谢明辉的结婚纪念日");
         QVERIFY(couple);
         QCOMPARE((*couple)["reminderConfigs"].size(), size_t(1));
-        QCOMPARE((*couple)["reminderConfigs"][0]["sendSms"], Json(0));
+        QCOMPARE((*couple)["reminderConfigs"][0]["sendSms"].get<int>(), 0);
 
         const Run second = s.run({QStringLiteral("--import-vcf"), kPhoneFile});
         QVERIFY2(second.exitCode == 0, qPrintable(second.out + second.err));
