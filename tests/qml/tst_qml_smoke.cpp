@@ -288,6 +288,7 @@ private slots:
                    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:王芳\r\nX-ALTBDAY;CALSCALE=chinese:2020-04L-08\r\nEND:VCARD\r\n"
                    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李娜\r\nnot a line\r\nEND:VCARD\r\n");
         file.close();
+
         state->openFile(QUrl::fromLocalFile(file.fileName()));
         QVERIFY(waitFor([&] { return state->phase() == ContactsImportScreenState::Previewing; }));
         QTest::qWait(50);

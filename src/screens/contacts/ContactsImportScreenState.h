@@ -15,6 +15,8 @@
 class ContactsImportModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the contacts import screen")
 public:
     enum Role {
         TitleRole = Qt::UserRole + 1,
