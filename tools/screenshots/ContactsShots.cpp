@@ -75,8 +75,7 @@ void shootContactsScreens(Navigator &navigator, QQuickWindow *window, const std:
     waitFor([&] { return state->phase() == ContactsImportScreenState::Previewing; });
     settle(500);
     shoot(QStringLiteral("contacts-preview"));
-    if (QObject *list = findInItems(window->contentItem(), [](QObject *o) { return o->property("model").value<QObject *>() != nullptr
-                                                                                   && QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String("QQuickListView")); })) {
+    if (QObject *list = findInItems(window->contentItem(), [](QObject *o) { return o->objectName() == QLatin1String("contactsList"); })) {
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         settle(400);
         shoot(QStringLiteral("contacts-preview-end"));
@@ -85,10 +84,10 @@ void shootContactsScreens(Navigator &navigator, QQuickWindow *window, const std:
     state->setTicked(6, true); // the title the service refuses
     g_slowThird = true;
     state->startImport();
-    waitFor([&] { return state->progress() > 0.3; });
+    waitFor([&] { return state->progress() > 0.25; }); // the third request, the slow one, is under way
     settle(300);
     shoot(QStringLiteral("contacts-importing"));
-    waitFor([&] { return state->phase() == ContactsImportScreenState::Finished; }, 8000);
+    waitFor([&] { return state->phase() == ContactsImportScreenState::Finished; }, 30000);
     g_slowThird = false;
     settle(400);
     shoot(QStringLiteral("contacts-finished"));

@@ -19,6 +19,9 @@ ListView {
     Accessible.name: "找到的日期"
     Accessible.onScrollDownAction: ScrollSteps.down(list)
     Accessible.onScrollUpAction: ScrollSteps.up(list)
+    objectName: "contactsList"
+    // A new file's dates start under the header, not below it.
+    onCountChanged: if (list.count > 0 && list.importState.phase === ContactsImportScreenState.Previewing) list.positionViewAtBeginning()
 
     // Files of their own: Qt 6.4's ListView makes its header and footer in a
     // context of its own, which a component bound to this file refuses.
