@@ -52,7 +52,7 @@ ApplicationWindow {
     font.capitalization: Font.MixedCase
     Material.theme: Material.Light
     Material.primary: Theme.primary
-    Material.accent: Theme.blue
+    Material.accent: Theme.accent
     Material.background: Theme.pageBackground
 
     StackView {

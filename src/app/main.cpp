@@ -5,6 +5,7 @@
 #include "FirstFrameProbe.h"
 #include "Logging.h"
 #include "Navigator.h"
+#include "SelfTestLog.h"
 #include "Startup.h"
 #include "TextScale.h"
 
@@ -32,11 +33,15 @@ bool g_selfTest = false;
 int g_qmlProblems = 0;
 QtMessageHandler g_previousHandler = nullptr;
 
-// In self-test mode every warning counts as a failure of the QML.
+// In self-test mode every warning of the app or its QML fails the test; each
+// one is printed again at the end, after the figures.
+QStringList g_problems;
 void selfTestHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
+    if (SelfTestLog::counts(type, context.category, message)) {
         ++g_qmlProblems;
+        g_problems << message;
+    }
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }
@@ -118,6 +123,8 @@ int main(int argc, char *argv[])
             std::printf("first frame after %lld ms\npeak RSS %lld KiB\n", static_cast<long long>(firstFrameMs),
                         static_cast<long long>(peakRssKiB));
             std::fflush(stdout);
+            for (const QString &problem : std::as_const(g_problems))
+                std::fprintf(stderr, "self-test failed on: %s\n", qPrintable(problem));
             QCoreApplication::exit(g_qmlProblems == 0 ? 0 : 2);
         });
         QTimer::singleShot(20000, [] {

@@ -139,10 +139,15 @@ QString displayText(const QString &textForm)
     return text.remove(QStringLiteral("Exception: "));
 }
 
+QString userTextForm(const Error &e)
+{
+    return e.isNetworkFailure() ? writeFailureText(e) : e.textForm();
+}
+
 QString writeFailureText(const Error &e)
 {
     if (!e.isNetworkFailure())
-        return displayText(e);
+        return displayText(e.textForm());
     // The wrappers' own words stay ("更新资料失败: "); the network's description gives way.
     QString prefix;
     for (const Error *at = &e; at->kind() == Error::Kind::App && at->cause()

@@ -62,8 +62,12 @@ Error toError(std::exception_ptr ex);
 
 // The text a screen shows: the text form with every "Exception: " removed.
 QString displayText(const QString &textForm);
-inline QString displayText(const Error &e) { return displayText(e.textForm()); }
-// What a form says when a write failed: for a failure of the network, the
+// What a screen says of a failure: for a failure of the network, the
 // wrappers' prefixes followed by "网络不可用，请稍后重试" ("更新资料失败: 网络不可用，请稍后重试")
-// instead of the transport's own description; the display text otherwise.
+// instead of the transport's own description (never an address or an error
+// class: the log keeps those); the display text otherwise.
 QString writeFailureText(const Error &e);
+inline QString displayText(const Error &e) { return writeFailureText(e); }
+// The text form as a screen that shows it whole may show it: a failure of
+// the network reads as writeFailureText().
+QString userTextForm(const Error &e);

@@ -6,7 +6,7 @@ import Vantelo
 AppButton {
     id: button
 
-    property color accent: "#667EEA"
+    property color accent: Theme.indigo
 
     implicitWidth: 40
     implicitHeight: 40

@@ -19,7 +19,7 @@ RowLayout {
         id: box
         checked: row.checked
         Accessible.name: "同意用户协议和隐私政策"
-        Material.accent: "#2575FC"
+        Material.accent: Theme.accent
         // The value, not the tap: a screen reader's toggle sets checked
         // without a toggled signal.
         onCheckedChanged: if (box.checked !== row.checked) row.toggled(box.checked)
@@ -31,9 +31,9 @@ RowLayout {
         spacing: 0
         Accessible.role: Accessible.StaticText
         Accessible.name: box.Accessible.name
-        Text { text: "同意 "; font.pixelSize: Theme.sp(12); color: "#808080" }
+        Text { text: "同意 "; font.pixelSize: Theme.sp(12); color: Theme.mutedText }
         DocumentLink { title: "用户协议" }
-        Text { text: "和"; font.pixelSize: Theme.sp(12); color: "#808080" }
+        Text { text: "和"; font.pixelSize: Theme.sp(12); color: Theme.mutedText }
         DocumentLink { title: "隐私政策" }
     }
 
@@ -53,8 +53,14 @@ RowLayout {
         contentItem: Text {
             text: link.title
             font.pixelSize: Theme.sp(12)
-            font.underline: link.visualFocus
-            color: "#2575FC"
+            font.underline: true
+            color: Theme.accent
+        }
+        background: Item {
+            FocusRing {
+                shown: link.visualFocus
+                cornerRadius: 2
+            }
         }
         onClicked: row.linkTapped(link.title)
     }

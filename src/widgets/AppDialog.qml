@@ -10,7 +10,7 @@ Popup {
 
     property string heading
     property string iconName
-    property color iconColor: "#333333"
+    property color iconColor: Theme.text
     property bool dismissible: true
     property alias content: body.data
     property alias buttons: buttonRow.data
@@ -44,7 +44,7 @@ Popup {
                 heading: true
                 Layout.fillWidth: true
                 text: dialog.heading
-                color: "#1A1A2E"
+                color: Theme.heading
                 font.pixelSize: Theme.sp(18)
                 font.bold: true
                 wrapMode: Text.Wrap

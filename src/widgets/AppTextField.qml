@@ -49,8 +49,8 @@ ColumnLayout {
         verticalAlignment: TextInput.AlignVCenter
         echoMode: root.secret && root.hidden ? TextInput.Password : TextInput.Normal
         font.pixelSize: Theme.sp(15)
-        color: "#333333"
-        placeholderTextColor: "#9E9E9E"
+        color: Theme.text
+        placeholderTextColor: Theme.placeholder
         onTextEdited: root.edited(text)
         onAccepted: root.accepted()
         EnterKey.type: root.nextOnEnter ? Qt.EnterKeyNext : Qt.EnterKeyDefault
@@ -63,9 +63,9 @@ ColumnLayout {
         Accessible.description: root.secret ? root.accessibleName : ""
         background: Rectangle {
             radius: 12
-            color: "#F7F8FA"
+            color: Theme.fieldFill
             border.width: field.activeFocus ? 1.5 : 1
-            border.color: root.errorText.length > 0 ? "#D32F2F" : (field.activeFocus ? Theme.blue : "#E5E7EB")
+            border.color: root.errorText.length > 0 ? Theme.errorText : (field.activeFocus ? Theme.accent : Theme.fieldBorder)
         }
         Icon {
             visible: root.iconName.length > 0
@@ -74,7 +74,7 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             name: root.iconName
             size: 22
-            color: "#9E9E9E"
+            color: Theme.placeholder
         }
         Icon {
             visible: root.showEye
@@ -83,7 +83,7 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             name: root.hidden ? "visibility_off" : "visibility"
             size: 22
-            color: "#9E9E9E"
+            color: Theme.placeholder
             MouseArea {
                 anchors.fill: parent
                 anchors.margins: -8
@@ -100,7 +100,7 @@ ColumnLayout {
         visible: root.errorText.length > 0
         Layout.leftMargin: 12
         text: root.errorText
-        color: "#D32F2F"
+        color: Theme.errorText
         font.pixelSize: Theme.sp(12)
     }
 }

@@ -16,7 +16,7 @@ ColumnLayout {
         Layout.preferredHeight: 116
         radius: 28
         color: "white"
-        border.color: "#0F000000"
+        border.color: Theme.shadowCard
         Image {
             anchors.centerIn: parent
             width: 100
@@ -35,13 +35,13 @@ ColumnLayout {
         text: "Vantelo"
         font.pixelSize: Theme.sp(32)
         font.bold: true
-        color: "#333333"
+        color: Theme.text
     }
     ReadableText {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
         text: header.subtitle
         font.pixelSize: Theme.sp(16)
-        color: "#808080"
+        color: Theme.mutedText
     }
 }

@@ -16,7 +16,9 @@ Rectangle {
         { icon: "person", label: "我的" }
     ]
 
-    implicitHeight: 64
+    // Grows with the labels' text size.
+    implicitHeight: Math.max(64, 28 + 2 + labelMetrics.height + 8)
+    FontMetrics { id: labelMetrics; font.pixelSize: Theme.sp(12) }
     color: "white"
 
     // One Tab stop for the bar; Left and Right move between the tabs.
@@ -34,7 +36,7 @@ Rectangle {
         height: 6
         gradient: Gradient {
             GradientStop { position: 0.0; color: "#00000000" }
-            GradientStop { position: 1.0; color: "#14000000" }
+            GradientStop { position: 1.0; color: Theme.shadowBar }
         }
     }
 
@@ -48,7 +50,7 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool selected: navItem.index === bar.currentIndex
-                readonly property color tint: selected ? "#2575FC" : "#999999"
+                readonly property color tint: selected ? Theme.accent : Theme.hintText
 
                 Layout.fillWidth: true
                 Layout.fillHeight: true

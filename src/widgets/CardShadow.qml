@@ -1,4 +1,5 @@
 import QtQuick
+import Vantelo
 
 // The light shadow under a white card: a soft edge a little below it.
 Item {
@@ -13,13 +14,13 @@ Item {
         anchors.leftMargin: -1
         anchors.rightMargin: -1
         radius: shadow.radius + 1
-        color: "#08000000"
+        color: Theme.shadowFaint
     }
     Rectangle {
         anchors.fill: parent
         anchors.topMargin: 1
         anchors.bottomMargin: -1
         radius: shadow.radius
-        color: "#0D000000"
+        color: Theme.shadow
     }
 }

@@ -23,12 +23,13 @@ Rectangle {
         spacing: 12
 
         Rectangle {
+            Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 48
             Layout.preferredHeight: 48
             radius: 14
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0.0; color: "#667EEA" }
+                GradientStop { position: 0.0; color: Theme.indigo }
                 GradientStop { position: 1.0; color: "#764BA2" }
             }
             Image {
@@ -48,27 +49,28 @@ Rectangle {
                 text: "Vantelo"
                 font.pixelSize: Theme.sp(22)
                 font.bold: true
-                color: "#1A1A2E"
+                color: Theme.heading
             }
             ReadableText {
                 Layout.fillWidth: true
                 text: "不错过任何一个重要的日子 ✨"
                 font.pixelSize: Theme.sp(13)
-                color: "#808080"
-                elide: Text.ElideRight
+                color: Theme.mutedText
+                wrapMode: Text.Wrap
             }
         }
 
         Rectangle {
+            Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
             radius: 12
-            color: "#1A667EEA"
+            color: Theme.indigoSoft
             Icon {
                 anchors.centerIn: parent
                 name: "notifications_none"
                 size: 24
-                color: "#667EEA"
+                color: Theme.indigo
             }
             MouseArea {
                 anchors.fill: parent

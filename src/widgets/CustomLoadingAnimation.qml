@@ -63,12 +63,12 @@ Item {
                 anchors.fill: parent
                 anchors.margins: root.size * 0.1
                 radius: width / 2
-                color: "#F5F5F5"
+                color: Theme.neutralFill
                 Icon {
                     anchors.centerIn: parent
                     name: "school"
                     size: 24
-                    color: "#2575FC"
+                    color: Theme.accent
                 }
             }
         }
@@ -80,7 +80,7 @@ Item {
         anchors.topMargin: 20
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.message
-        color: "#666666"
+        color: Theme.secondaryText
         font.pixelSize: Theme.sp(14)
     }
 }

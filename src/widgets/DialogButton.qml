@@ -8,8 +8,8 @@ Button {
     id: button
     Accessible.onPressAction: button.clicked()
 
-    property color fill: "#F5F5F5"
-    property color textColor: "#1A1A2E"
+    property color fill: Theme.neutralFill
+    property color textColor: Theme.heading
 
     // Buttons side by side share the row equally.
     Layout.fillWidth: true
@@ -36,6 +36,6 @@ Button {
         color: button.fill
         opacity: button.down ? 0.85 : 1
         border.width: button.visualFocus ? 2 : 0
-        border.color: "#667EEA"
+        border.color: Theme.indigo
     }
 }

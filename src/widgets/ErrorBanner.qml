@@ -14,19 +14,19 @@ Rectangle {
     radius: 10
     color: "#FFEBEE"
     border.width: bordered ? 1 : 0
-    border.color: "#EF9A9A"
+    border.color: Theme.errorBorder
 
     RowLayout {
         id: row
         anchors.fill: parent
         anchors.margins: 12
         spacing: 8
-        Icon { name: "error_outline"; size: 20; color: "#D32F2F"; Layout.alignment: Qt.AlignTop }
+        Icon { name: "error_outline"; size: 20; color: Theme.errorText; Layout.alignment: Qt.AlignTop }
         ReadableText {
             alert: true
             Layout.fillWidth: true
             text: banner.message
-            color: "#D32F2F"
+            color: Theme.errorText
             font.pixelSize: Theme.sp(14)
             wrapMode: Text.Wrap
         }

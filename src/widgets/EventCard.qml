@@ -17,8 +17,8 @@ Rectangle {
     property bool showDescription: false
     property string daysText
     property string tagText
-    property color categoryColor: "#666666"
-    property color categoryLightColor: "#E9ECEF"
+    property color categoryColor: Theme.secondaryText
+    property color categoryLightColor: Theme.searchFill
     property bool completed: false
     // The list's keyboard position is on this card.
     property bool keyboardFocus: false
@@ -31,7 +31,7 @@ Rectangle {
     color: "white"
     clip: true
     border.width: keyboardFocus ? 2 : 0
-    border.color: "#2575FC"
+    border.color: Theme.accent
     Accessible.role: Accessible.ListItem
     Accessible.name: card.title
     Accessible.description: card.readingText
@@ -71,7 +71,7 @@ Rectangle {
                 text: card.title
                 font.pixelSize: Theme.sp(17)
                 font.bold: true
-                color: "#1A1A2E"
+                color: Theme.heading
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
@@ -87,19 +87,26 @@ Rectangle {
             }
         }
 
-        RowLayout {
+        // Date and, at the right, the repeat pill; with large text the pill
+        // goes under the date.
+        GridLayout {
+            id: dateRow
             Layout.fillWidth: true
-            spacing: 6
-            Icon { name: "calendar_today"; size: 16; color: "#888888" }
+            columns: dateIcon.width + dateLabel.implicitWidth + repeatPill.implicitWidth + 2 * columnSpacing <= width ? 3 : 2
+            columnSpacing: 6
+            rowSpacing: 6
+            Icon { id: dateIcon; name: "calendar_today"; size: 16; color: Theme.tertiaryText; Layout.alignment: dateRow.columns === 3 ? Qt.AlignVCenter : Qt.AlignTop }
             Text {
+                id: dateLabel
                 Layout.fillWidth: true
                 text: card.dateText
                 font.pixelSize: Theme.sp(13)
-                color: "#555555"
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                color: Theme.summaryText
+                wrapMode: Text.Wrap
             }
             Rectangle {
+                id: repeatPill
+                Layout.columnSpan: dateRow.columns === 3 ? 1 : 2
                 implicitWidth: repeat.implicitWidth + 12
                 implicitHeight: repeat.implicitHeight + 6
                 radius: 6
@@ -113,25 +120,41 @@ Rectangle {
             Layout.fillWidth: true
             text: card.description
             font.pixelSize: Theme.sp(13)
-            color: "#666666"
+            color: Theme.secondaryText
             wrapMode: Text.Wrap
         }
 
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
-            Icon { name: "access_time"; size: 16; color: "#888888" }
-            Text { text: card.daysText; font.pixelSize: Theme.sp(13); color: "#555555" }
-            Rectangle {
-                Layout.leftMargin: 4
-                implicitWidth: tag.implicitWidth + 12
-                implicitHeight: tag.implicitHeight + 6
-                radius: 6
-                color: card.categoryLightColor
-                Text { id: tag; anchors.centerIn: parent; text: card.tagText; font.pixelSize: Theme.sp(11); color: card.categoryColor }
+            // Days and tag; with large text the tag goes under the days.
+            Flow {
+                id: daysFlow
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                spacing: 10
+                Row {
+                    spacing: 6
+                    Icon { id: daysIcon; name: "access_time"; size: 16; color: Theme.tertiaryText; anchors.verticalCenter: daysLabel.verticalCenter }
+                    Text {
+                        id: daysLabel
+                        width: Math.min(implicitWidth, daysFlow.width - daysIcon.width - 6)
+                        text: card.daysText
+                        font.pixelSize: Theme.sp(13)
+                        color: Theme.summaryText
+                        wrapMode: Text.Wrap
+                    }
+                }
+                Rectangle {
+                    implicitWidth: tag.implicitWidth + 12
+                    implicitHeight: tag.implicitHeight + 6
+                    radius: 6
+                    color: card.categoryLightColor
+                    Text { id: tag; anchors.centerIn: parent; text: card.tagText; font.pixelSize: Theme.sp(11); color: card.categoryColor }
+                }
             }
-            Item { Layout.fillWidth: true }
             Rectangle {
+                Layout.alignment: Qt.AlignBottom
                 implicitWidth: 32
                 implicitHeight: 32
                 radius: 8
@@ -146,11 +169,12 @@ Rectangle {
                 }
             }
             Rectangle {
+                Layout.alignment: Qt.AlignBottom
                 implicitWidth: 32
                 implicitHeight: 32
                 radius: 8
-                color: "#FDECEA"
-                Icon { anchors.centerIn: parent; name: "delete_outline"; size: 18; color: "#E84C3D" }
+                color: Theme.deleteTint
+                Icon { anchors.centerIn: parent; name: "delete_outline"; size: 18; color: Theme.danger }
                 MouseArea {
                     anchors.fill: parent
                     Accessible.role: Accessible.Button

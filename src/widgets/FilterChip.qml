@@ -17,7 +17,7 @@ Rectangle {
     radius: 17
     color: selected ? chipColor : "white"
     border.width: keyboardFocus ? 2 : selected ? 0 : 1
-    border.color: keyboardFocus ? "#1A1A2E" : "#E5E7EB"
+    border.color: keyboardFocus ? Theme.heading : Theme.fieldBorder
     // The chip holds its label: a screen reader reads it in the chip's name.
     Accessible.role: Accessible.RadioButton
     Accessible.name: "按分类筛选：" + chip.label
@@ -32,7 +32,7 @@ Rectangle {
         anchors.bottomMargin: -2
         z: -1
         radius: chip.radius
-        color: "#22000000"
+        color: Theme.shadowChip
     }
     Text {
         id: text

@@ -6,7 +6,7 @@ AppButton {
     id: button
 
     property string iconName: "add"
-    property color fill: Theme.blue
+    property color fill: Theme.accent
     property color iconColor: "white"
     property real radius: 16
 
@@ -26,7 +26,7 @@ AppButton {
             anchors.topMargin: 3
             anchors.bottomMargin: -3
             radius: parent.radius
-            color: "#302575FC"
+            color: Theme.accentShadow
         }
     }
 }

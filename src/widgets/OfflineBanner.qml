@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vantelo
 
@@ -11,31 +13,42 @@ Rectangle {
     required property OfflineNotice notice
 
     visible: notice.shown
-    implicitHeight: visible ? 36 : 0
-    color: "#FFF3E0"
+    implicitHeight: visible ? Math.max(36, row.implicitHeight + 8) : 0
+    color: Theme.offlineFill
     Accessible.role: Accessible.AlertMessage
     Accessible.name: notice.text
 
     RowLayout {
+        id: row
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 4
         spacing: 8
-        Icon { name: "cloud_off"; size: 18; color: "#8D5B00" }
+        Icon { name: "cloud_off"; size: 18; color: Theme.offlineText }
         Text {
             Layout.fillWidth: true
             text: banner.notice.text
-            color: "#8D5B00"
+            color: Theme.offlineText
             font.pixelSize: Theme.sp(13)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             // The bar itself carries the text for a screen reader.
+            Accessible.ignored: true
+        }
+        BusyIndicator {
+            visible: banner.notice.retrying
+            Layout.preferredWidth: 24
+            Layout.preferredHeight: 24
+            running: visible
+            Material.accent: Theme.offlineAction
             Accessible.ignored: true
         }
         TextLinkButton {
             objectName: "offlineRetryButton"
             Layout.fillHeight: true
-            text: "重试"
-            tint: "#1A56DB"
+            text: banner.notice.retrying ? "正在重试" : "重试"
+            enabled: !banner.notice.retrying
+            stateDescription: banner.notice.retrying ? "正在处理，请稍候" : ""
+            tint: Theme.offlineAction
             font.weight: Font.DemiBold
             Accessible.name: "重试：重新加载最新数据"
             onClicked: banner.notice.retry()

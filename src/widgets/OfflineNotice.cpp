@@ -1,6 +1,9 @@
 #include "OfflineNotice.h"
 
 #include "Clock.h"
+#include "SnackBarCenter.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -8,6 +11,11 @@ OfflineNotice::OfflineNotice(QObject *parent) : QObject(parent) {}
 
 void OfflineNotice::note(const QString &part, const std::optional<DateTime> &storedAt)
 {
+    if (m_retrying) {
+        m_retryAnswered = true;
+        // After the change below, so the outcome sees the banner as it is then.
+        QMetaObject::invokeMethod(this, &OfflineNotice::endRetryWhenDone, Qt::QueuedConnection);
+    }
     const auto it = m_kept.find(part);
     if (!storedAt) {
         if (it == m_kept.end())
@@ -58,6 +66,36 @@ QString OfflineNotice::textFor(const DateTime &storedAt, const DateTime &now)
 
 void OfflineNotice::retry()
 {
+    if (m_retrying)
+        return;
+    m_retrying = true;
+    m_retryAnswered = false;
+    m_retryShownLongEnough = false;
+    const int generation = ++m_retryGeneration;
+    emit changed();
+    [](QPointer<OfflineNotice> self, int generation) -> QCoro::Task<> {
+        co_await Clock::instance().delay(kMinRetryBusy);
+        if (!self || self->m_retryGeneration != generation)
+            co_return;
+        self->m_retryShownLongEnough = true;
+        self->endRetryWhenDone();
+        co_await Clock::instance().delay(kMaxRetryBusy - kMinRetryBusy);
+        if (!self || self->m_retryGeneration != generation || !self->m_retrying)
+            co_return;
+        self->m_retryAnswered = true;
+        self->endRetryWhenDone();
+    }(this, generation);
     if (m_retry)
         m_retry();
+}
+
+void OfflineNotice::endRetryWhenDone()
+{
+    if (!m_retrying || !m_retryAnswered || !m_retryShownLongEnough)
+        return;
+    m_retrying = false;
+    ++m_retryGeneration;
+    emit changed();
+    if (shown())
+        SnackBarCenter::instance().show(QStringLiteral("仍然无法连接"), 0, 2000);
 }

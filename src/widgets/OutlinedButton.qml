@@ -5,7 +5,7 @@ import Vantelo
 AppButton {
     id: button
 
-    property color tint: Theme.blue
+    property color tint: Theme.accent
 
     implicitHeight: 50
     font.pixelSize: Theme.sp(16)

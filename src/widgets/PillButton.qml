@@ -21,7 +21,7 @@ AbstractButton {
         radius: height / 2
         opacity: pill.down ? 0.85 : 1
         border.width: pill.visualFocus ? 2 : 0
-        border.color: "#1E3A8A"
+        border.color: Theme.focusRing
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0.0; color: "#3B82F6" }

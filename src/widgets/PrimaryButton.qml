@@ -8,7 +8,7 @@ AppButton {
     id: button
 
     property bool busy: false
-    property color fill: Theme.blue
+    property color fill: Theme.accent
 
     implicitHeight: 50
     stateDescription: button.busy ? "正在处理，请稍候" : button.enabled ? "" : "暂不可用"
@@ -36,7 +36,7 @@ AppButton {
     background: Rectangle {
         implicitHeight: 50
         radius: 12
-        color: button.enabled || button.busy ? button.fill : "#BDBDBD"
+        color: button.enabled || button.busy ? button.fill : Theme.disabledFill
         border.width: button.visualFocus ? 3 : 0
         border.color: Qt.darker(button.fill, 1.6)
     }

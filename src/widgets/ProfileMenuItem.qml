@@ -12,7 +12,7 @@ AbstractButton {
 
     property string iconName
     property string subtitle
-    property color accent: Theme.blue
+    property color accent: Theme.accent
     property bool firstInGroup: false
     property bool lastInGroup: false
 
@@ -24,7 +24,7 @@ AbstractButton {
     Accessible.description: row.subtitle
 
     background: Item {
-        readonly property color fill: row.down ? "#F7F7F7" : (row.visualFocus ? "#F2F5FF" : "white")
+        readonly property color fill: row.down ? Theme.menuPressed : (row.visualFocus ? Theme.accentFocusFill : "white")
         // Rounded corners where the group starts or ends, square ones elsewhere.
         Rectangle {
             anchors.fill: parent
@@ -45,7 +45,7 @@ AbstractButton {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 1
-            color: "#F5F5F5"
+            color: Theme.neutralFill
         }
     }
 
@@ -70,7 +70,7 @@ AbstractButton {
             Text {
                 Layout.fillWidth: true
                 text: row.text
-                color: "#1A1A2E"
+                color: Theme.heading
                 font.pixelSize: Theme.sp(16)
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -78,7 +78,7 @@ AbstractButton {
             Text {
                 Layout.fillWidth: true
                 text: row.subtitle
-                color: "#999999"
+                color: Theme.hintText
                 font.pixelSize: Theme.sp(13)
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -88,7 +88,7 @@ AbstractButton {
         Icon {
             name: "chevron_right"
             size: 24
-            color: "#C7C7CC"
+            color: Theme.chevron
         }
         Item { Layout.preferredWidth: 6 }
     }

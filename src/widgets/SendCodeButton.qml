@@ -18,8 +18,8 @@ AppButton {
     background: Rectangle {
         implicitHeight: 48
         radius: 10
-        color: button.enabled ? "#2575FC" : "#E0E0E0"
+        color: button.enabled ? Theme.accent : Theme.divider
         border.width: button.visualFocus ? 3 : 0
-        border.color: "#0B3FA8"
+        border.color: Theme.accentDeep
     }
 }

@@ -8,14 +8,14 @@ Item {
     id: root
 
     property string text
-    property color background: "#323232"
+    property color background: Theme.snackBar
     property bool floating: false
     property string icon
 
     function show(message: string, tint: color, durationMs: int, isFloating: bool, iconName: string) {
         root.text = message
         root.icon = iconName
-        root.background = tint.valid ? tint : "#323232"
+        root.background = tint.valid ? tint : Theme.snackBar
         root.floating = isFloating
         hideTimer.interval = durationMs
         hideTimer.restart()

@@ -8,7 +8,7 @@ Popup {
     id: dialog
 
     // Blue for the agreement documents, teal for the profile's privacy policy.
-    property color headerColor: "#2575FC"
+    property color headerColor: Theme.accent
 
     function openDocument(title: string) {
         terms.open(title)
@@ -70,7 +70,7 @@ Popup {
                 spacing: 12
                 visible: terms.status === TermsDialogState.Loading
                 BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
-                ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "加载中..."; color: "#666666" }
+                ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "加载中..."; color: Theme.secondaryText }
             }
             Column {
                 anchors.centerIn: parent
@@ -82,7 +82,7 @@ Popup {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: "加载失败，请稍后重试"
-                    color: "#F44336"
+                    color: Theme.failure
                     font.pixelSize: Theme.sp(16)
                 }
                 ReadableText {
@@ -90,7 +90,7 @@ Popup {
                     visible: terms.errorText.length > 0
                     horizontalAlignment: Text.AlignHCenter
                     text: terms.errorText
-                    color: "#808080"
+                    color: Theme.mutedText
                     font.pixelSize: Theme.sp(12)
                     wrapMode: Text.Wrap
                 }
@@ -99,7 +99,7 @@ Popup {
                 anchors.centerIn: parent
                 visible: terms.status === TermsDialogState.Empty
                 text: "无法加载内容"
-                color: "#808080"
+                color: Theme.mutedText
             }
             Flickable {
                 id: scrollView
@@ -120,8 +120,10 @@ Popup {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: Theme.sp(14)
-                    lineHeight: 1.5
-                    color: "#333333"
+                    // A multiple of the text's size, not of the font's own (tall) line height.
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: Math.round(font.pixelSize * 1.5)
+                    color: Theme.text
                 }
             }
         }

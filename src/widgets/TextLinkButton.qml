@@ -6,7 +6,7 @@ import Vantelo
 AppButton {
     id: button
 
-    property color tint: Theme.blue
+    property color tint: Theme.accent
 
     flat: true
     font.pixelSize: Theme.sp(14)

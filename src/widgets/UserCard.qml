@@ -39,13 +39,13 @@ Rectangle {
                 Layout.preferredWidth: 44
                 Layout.preferredHeight: 44
                 radius: 22
-                color: "#E3F2FD"
+                color: Theme.userAvatarFill
                 Text {
                     anchors.centerIn: parent
                     text: card.avatarLetter
                     font.pixelSize: Theme.sp(18)
                     font.bold: true
-                    color: Theme.blue
+                    color: Theme.accent
                 }
             }
             ColumnLayout {
@@ -56,16 +56,16 @@ Rectangle {
                     text: card.username
                     font.pixelSize: Theme.sp(16)
                     font.bold: true
-                    color: "#333333"
+                    color: Theme.text
                     elide: Text.ElideRight
                 }
-                Text { visible: card.email !== ""; text: card.email; font.pixelSize: Theme.sp(13); color: "#888888" }
-                Text { visible: card.phone !== ""; text: card.phone; font.pixelSize: Theme.sp(13); color: "#888888" }
+                Text { visible: card.email !== ""; text: card.email; font.pixelSize: Theme.sp(13); color: Theme.tertiaryText }
+                Text { visible: card.phone !== ""; text: card.phone; font.pixelSize: Theme.sp(13); color: Theme.tertiaryText }
             }
             ToolButton {
                 id: editButton
                 Accessible.onPressAction: editButton.clicked()
-                contentItem: Icon { name: "edit"; size: 22; color: "#888888" }
+                contentItem: Icon { name: "edit"; size: 22; color: Theme.tertiaryText }
                 Accessible.role: Accessible.Button
                 Accessible.name: "编辑用户" + card.username
             }
@@ -74,7 +74,7 @@ Rectangle {
             visible: card.createdText !== ""
             text: card.createdText
             font.pixelSize: Theme.sp(12)
-            color: "#999999"
+            color: Theme.hintText
         }
     }
 }

@@ -4,6 +4,7 @@
 // against the scripted server.
 #include "CalendarExport.h"
 #include "CalendarExportState.h"
+#include "FileSheetState.h"
 #include "CalendarPlan.h"
 #include "IcsReading.h"
 #include "IcsWriter.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -352,7 +354,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("备份.ics"));
         CalendarExportState state;
         QSignalSpy asked(&state, &CalendarExportState::saveLocationRequested);
-        QCOMPARE(state.suggestedFile().fileName(), QStringLiteral("vantelo-events.ics"));
+        QCOMPARE(QFileInfo(state.suggestedFile()).fileName(), QStringLiteral("vantelo-events.ics"));
         state.start();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(service.pageRequests(), 0);
@@ -363,7 +365,7 @@ private slots:
             if (!state.progressText().isEmpty() && !texts.contains(state.progressText()))
                 texts << state.progressText();
         });
-        state.saveTo(QUrl::fromLocalFile(path));
+        state.saveTo(path);
         QCOMPARE(state.phase(), CalendarExportState::Exporting);
         QCOMPARE(state.buttonText(), QStringLiteral("取消"));
         QVERIFY(waitFor([&] { return state.phase() != CalendarExportState::Exporting; }));
@@ -375,6 +377,98 @@ private slots:
         QCOMPARE(readWithLibical(fileText(path)).eventCount, 12);
         state.close();
         QCOMPARE(state.phase(), CalendarExportState::Idle);
+    }
+
+    // Every way of naming the file in the save sheet saves there: a name,
+    // a name without ".ics", a path below the folder, an absolute path, a
+    // name in another folder. A folder that cannot be written or does not
+    // exist is said before anything is fetched; nothing is written.
+    void sheetNamesTheFile_data()
+    {
+        QTest::addColumn<QString>("folder"); // where the sheet is; "other" for the second folder
+        QTest::addColumn<QString>("typed");  // "OTHER" stands for the second folder's path
+        QTest::addColumn<QString>("saved");  // relative to the first folder; empty: nothing chosen
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the proposed name") << "" << "vantelo-events.ics" << "vantelo-events.ics" << "";
+        QTest::newRow("another name") << "" << "my-events.ics" << "my-events.ics" << "";
+        QTest::newRow("a name without its extension") << "" << "my-events" << "my-events.ics" << "";
+        QTest::newRow("blanks around the name") << "" << "  生日 " << "生日.ics" << "";
+        QTest::newRow("a path below the folder") << "" << "sub/x" << "sub/x.ics" << "";
+        QTest::newRow("an absolute path") << "" << "OTHER/y.ics" << "other/y.ics" << "";
+        QTest::newRow("another folder, then a name") << "other" << "z" << "other/z.ics" << "";
+        QTest::newRow("from the home folder") << "" << "~/h" << "h.ics" << "";
+        QTest::newRow("a folder's name opens it") << "" << "sub" << "" << "";
+        QTest::newRow("a folder that does not exist") << "" << "nowhere/x" << "" << "文件夹不存在";
+        QTest::newRow("a folder that cannot be written") << "" << "/proc/x" << "" << "无法写入文件夹 /proc";
+    }
+    void sheetNamesTheFile()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("other")));
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", dir.path().toUtf8());
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
+
+        FileSheetState sheet;
+        sheet.setMode(FileSheetState::Save);
+        sheet.setSuffix(QStringLiteral("ics"));
+        sheet.start(dir.filePath(QStringLiteral("vantelo-events.ics")));
+        QCOMPARE(sheet.fileName(), QStringLiteral("vantelo-events.ics"));
+        if (folder == QLatin1String("other")) {
+            sheet.openFolder(dir.filePath(folder));
+            QCOMPARE(sheet.fileName(), QStringLiteral("vantelo-events.ics")); // the name stays when the folder changes
+        }
+        QSignalSpy chosen(&sheet, &FileSheetState::chosen);
+        sheet.setFileName(QString(typed).replace(QStringLiteral("OTHER"), dir.filePath(QStringLiteral("other"))));
+        sheet.accept();
+        QVERIFY2(message.isEmpty() ? sheet.message().isEmpty() : sheet.message().startsWith(message), qPrintable(sheet.message()));
+        if (saved.isEmpty()) {
+            QCOMPARE(chosen.size(), 0);
+            if (typed == QLatin1String("sub"))
+                QCOMPARE(sheet.folder(), dir.filePath(QStringLiteral("sub")));
+            QVERIFY(!QFile::exists(QStringLiteral("/proc/x.ics")));
+            return;
+        }
+        QCOMPARE(chosen.size(), 1);
+        const QString path = chosen.first().first().toString();
+        QCOMPARE(path, dir.filePath(saved));
+
+        PagedService service(QStringLiteral("1-3"));
+        CalendarExportState state;
+        state.saveTo(path);
+        QVERIFY(waitFor([&] { return state.phase() != CalendarExportState::Exporting; }));
+        QCOMPARE(state.phase(), CalendarExportState::Done);
+        QCOMPARE(readWithLibical(fileText(path)).eventCount, 3);
+    }
+
+    // An existing file is replaced only after the user says so.
+    void sheetAsksBeforeReplacing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.ics"));
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        FileSheetState sheet;
+        sheet.setSuffix(QStringLiteral("ics"));
+        sheet.start(dir.path());
+        QCOMPARE(sheet.entries()->rowCount(), 1);
+        QSignalSpy chosen(&sheet, &FileSheetState::chosen);
+        QSignalSpy asked(&sheet, &FileSheetState::replaceRequested);
+        sheet.activate(0); // tapping the file takes its name
+        QCOMPARE(sheet.fileName(), QStringLiteral("old.ics"));
+        sheet.accept();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().first().toString(), QStringLiteral("old.ics"));
+        QCOMPARE(chosen.size(), 0);
+        sheet.confirmReplace();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().toString(), path);
     }
 
     // Cancelled while a page is on its way: the dialog closes at once, the
@@ -390,7 +484,7 @@ private slots:
                 state.close();
         };
         LogCapture log;
-        state.saveTo(QUrl::fromLocalFile(path));
+        state.saveTo(path);
         QVERIFY(waitFor([&] { return log.contains(QStringLiteral("导出日历失败: Exception: 已取消导出")); }));
         QCOMPARE(state.phase(), CalendarExportState::Idle);
         QCOMPARE(service.pageRequests(), 2);
@@ -401,23 +495,21 @@ private slots:
     void stateSaysWhyItFailed_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::addColumn<QUrl>("file");
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("refused") << "403" << QUrl() << "获取事件列表失败: 没有权限执行此操作";
-        QTest::newRow("a file elsewhere than on this device") << "1-2" << QUrl(QStringLiteral("https://example.com/a.ics"))
-                                                               << "请选择本机上的文件";
+        QTest::newRow("refused") << "403" << QString() << "获取事件列表失败: 没有权限执行此操作";
         QTest::newRow("a folder that does not exist")
-            << "1-2" << QUrl::fromLocalFile(QStringLiteral("/nonexistent-folder/a.ics")) << "无法写入文件 /nonexistent-folder/a.ics";
+            << "1-2" << QStringLiteral("/nonexistent-folder/a.ics") << "无法写入文件 /nonexistent-folder/a.ics";
     }
     void stateSaysWhyItFailed()
     {
         QFETCH(QString, script);
-        QFETCH(QUrl, file);
+        QFETCH(QString, file);
         QFETCH(QString, reason);
         PagedService service(script);
         QTemporaryDir dir;
         CalendarExportState state;
-        state.saveTo(file.isEmpty() ? QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.ics"))) : file);
+        state.saveTo(file.isEmpty() ? dir.filePath(QStringLiteral("a.ics")) : file);
         QVERIFY(waitFor([&] { return state.phase() == CalendarExportState::Failed; }));
         QCOMPARE(state.heading(), QStringLiteral("导出失败"));
         QVERIFY2(state.detailText().startsWith(reason), qPrintable(state.detailText()));

@@ -214,7 +214,8 @@ private slots:
         QCOMPARE(props[QStringLiteral("success")].toBool(), success);
         QCOMPARE(props[QStringLiteral("message")].toString(), message);
         QCOMPARE(props[QStringLiteral("orderNo")].toString(), QStringLiteral("A7"));
-        QCOMPARE(props[QStringLiteral("productTitle")].toString(), QStringLiteral("年度会员"));
+        // The name on the card the user chose, not the service's own title.
+        QCOMPARE(props[QStringLiteral("productTitle")].toString(), QStringLiteral("一年会员"));
         QCOMPARE(props[QStringLiteral("productType")].toString(), QStringLiteral("VIP"));
         QCOMPARE(f.env.server.countTo(kAppCreate), 1);
         delete page;

@@ -791,14 +791,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("path");
-        QTest::newRow("event title") << "AddEvent" << QVariantMap() << "添加事件" << "事件标题" << "Exam day" << "阳历日期"
+        // The next text field, never the buttons and toggles between.
+        QTest::newRow("event title") << "AddEvent" << QVariantMap() << "添加事件" << "事件标题" << "Exam day" << "事件描述"
                                      << "/api/event/create";
         QTest::newRow("custom information name") << "AddEvent" << QVariantMap() << "添加事件" << "信息名" << "gift" << "信息值"
                                                  << "/api/event/create";
         QTest::newRow("profile user name") << "EditProfile" << QVariantMap{{QStringLiteral("showProfileSection"), true}} << "资料修改"
                                            << "用户名" << "annie" << "邮箱" << "/api/auth/profile";
+        // The last field of its form: Enter stays in it.
         QTest::newRow("feedback contact") << "Feedback" << QVariantMap{{QStringLiteral("title"), QStringLiteral("我要反馈")}} << "我要反馈"
-                                          << "联系方式（选填）" << "13800138000" << "提交反馈" << "/api/feedback";
+                                          << "联系方式（选填）" << "13800138000" << "联系方式（选填）" << "/api/feedback";
     }
     void enterMovesOnTheButtonSends()
     {

@@ -250,7 +250,7 @@ private slots:
         QVERIFY(saveDialogAsked.wait(5000));
         QTest::qWait(100);
         QTemporaryDir exportDir;
-        exporting->saveTo(QUrl::fromLocalFile(exportDir.filePath(QStringLiteral("vantelo-events.ics"))));
+        exporting->saveTo(exportDir.filePath(QStringLiteral("vantelo-events.ics")));
         QVERIFY(waitFor([&] { return exporting->phase() == CalendarExportState::Done; }));
         QTest::qWait(50);
         exporting->close();

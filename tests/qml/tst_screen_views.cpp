@@ -2,6 +2,8 @@
 // the drawn size and case of buttons, and the self-test's first-frame figure.
 #include "Clock.h"
 #include "FirstFrameProbe.h"
+#include "FormKeys.h"
+#include "SelfTestLog.h"
 #include "HomeScreenState.h"
 #include "ListScreenState.h"
 #include "FullApp.h"
@@ -10,6 +12,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -249,6 +252,77 @@ private slots:
                 != env.clock.delays().end());
     }
 
+    // Enter in a field of a form moves to the next text field, past the
+    // buttons, switches and read-only fields between; after the last one it
+    // stays (the chain would wrap round to the first field).
+    void enterMovesToTheNextTextField_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("past a button and a switch") << "title" << "note";
+        QTest::newRow("past a read-only field into a text area") << "note" << "story";
+        QTest::newRow("the last field stays") << "contact" << "contact";
+        QTest::newRow("past a hidden field") << "story" << "contact";
+    }
+    void enterMovesToTheNextTextField()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            Window {
+                width: 300; height: 600; visible: true
+                Column {
+                    TextField { objectName: "title"; focus: true }
+                    Button { text: "pick" }
+                    Switch {}
+                    TextField { objectName: "note" }
+                    TextField { objectName: "shown"; readOnly: true; text: "fixed" }
+                    TextArea { objectName: "story" }
+                    TextField { objectName: "hidden"; visible: false }
+                    Button { text: "add" }
+                    TextField { objectName: "contact" }
+                    Button { text: "send" }
+                }
+            })", QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *start = root->findChild<QQuickItem *>(from);
+        start->forceActiveFocus();
+        QQuickItem *next = FormKeys::nextTextField(start);
+        QCOMPARE(next ? next->objectName() : from, to);
+    }
+
+    // What fails the self-test: the app's and QML's warnings, not Qt's notes
+    // about the machine it runs on.
+    void selfTestCountsTheAppsWarnings_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("category");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("no runtime folder as root") << int(QtWarningMsg) << QByteArray("default")
+                                                    << "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'" << false;
+        QTest::newRow("the display's remarks") << int(QtWarningMsg) << QByteArray("qt.qpa.xcb") << "XKeyboard not available" << false;
+        QTest::newRow("a binding loop") << int(QtWarningMsg) << QByteArray("qml")
+                                        << "qrc:/Vantelo/app/Main.qml:10:5: QML Item: Binding loop detected" << true;
+        QTest::newRow("the app's own warning") << int(QtWarningMsg) << QByteArray("vantelo.auth") << "no secret store" << true;
+        QTest::newRow("a critical, whatever its category") << int(QtCriticalMsg) << QByteArray("qt.qpa.xcb") << "lost" << true;
+        QTest::newRow("a debug line") << int(QtDebugMsg) << QByteArray("vantelo.api") << "GET /api" << false;
+    }
+    void selfTestCountsTheAppsWarnings()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, category);
+        QFETCH(QString, message);
+        QFETCH(bool, counts);
+        QCOMPARE(SelfTestLog::counts(QtMsgType(type), category.constData(), message), counts);
+    }
 };
 
 int main(int argc, char *argv[])

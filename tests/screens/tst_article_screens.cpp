@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTextList>
 #include <QUrlQuery>
 
@@ -292,6 +293,26 @@ private slots:
         QTest::qWait(100);
     }
 
+    // Lines of a paragraph are 1.8 times the text's size apart, at the
+    // system's text size and at twice it.
+    void linePitch_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("normal text") << 1.0;
+        QTest::newRow("text at 200 %") << 2.0;
+    }
+    void linePitch()
+    {
+        QFETCH(qreal, scale);
+        const auto doc = ArticleHtml::layout(QStringLiteral("<p>") + QString(200, QChar(0x5B57)) + QStringLiteral("</p>"), 300, scale);
+        const QTextBlock p = doc->begin();
+        QCOMPARE(charFormatOf(*doc, QString(2, QChar(0x5B57))).font().pixelSize(), qRound(16 * scale));
+        QTextLayout *lines = p.layout();
+        QVERIFY(lines->lineCount() > 2);
+        const qreal pitch = lines->lineAt(2).y() - lines->lineAt(1).y();
+        QVERIFY2(qAbs(pitch - 16 * scale * 1.8) < 0.1, qPrintable(QString::number(pitch)));
+    }
+
     // The per-tag styles end up in the document's formats.
     void htmlStyles()
     {
@@ -313,8 +334,10 @@ private slots:
         const QTextBlock p = blockStarting(*doc, QStringLiteral("段落"));
         QCOMPARE(p.blockFormat().topMargin(), 0.0);
         QCOMPARE(p.blockFormat().bottomMargin(), 12.0);
-        QCOMPARE(p.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
-        QCOMPARE(p.blockFormat().lineHeight(), 180.0);
+        // Line height 1.8 is 1.8 times the text's size, whatever the font's own line height.
+        QCOMPARE(p.blockFormat().lineHeightType(), int(QTextBlockFormat::MinimumHeight));
+        QCOMPARE(p.blockFormat().lineHeight(), 16 * 1.8);
+        QCOMPARE(h1.blockFormat().lineHeight(), 24 * 1.8);
         QCOMPARE(charFormatOf(*doc, QStringLiteral("段落")).font().pixelSize(), 16);
         QCOMPARE(charFormatOf(*doc, QStringLiteral("段落")).foreground().color(), QColor(0xFF333333));
         QCOMPARE(charFormatOf(*doc, QStringLiteral("加粗")).fontWeight(), 700);

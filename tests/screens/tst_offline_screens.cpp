@@ -258,6 +258,42 @@ private slots:
         QVERIFY(!list.offline()->shown());
     }
 
+    // "重试" with the network still gone: the button is busy for a moment,
+    // the banner stays and the user hears that it failed again.
+    void retryStillOffline()
+    {
+        Device d;
+        d.env.server.enqueue(kGet, kPage, ScriptedReply::json(200, pageOf({1, 2})));
+        {
+            ListScreenState first;
+            QVERIFY(waitFor([&] { return loaded(first); }));
+        }
+        d.goOffline();
+        ListScreenState list;
+        QVERIFY(waitFor([&] { return list.offline()->shown() && loaded(list); }));
+        Snacks snacks;
+        list.offline()->retry();
+        QVERIFY(list.offline()->retrying());
+        list.offline()->retry(); // a second tap while busy starts nothing more
+        QVERIFY(waitFor([&] { return !list.offline()->retrying(); }));
+        QVERIFY(list.offline()->shown());
+        QCOMPARE(snacks.lastText(), QStringLiteral("仍然无法连接"));
+        QCOMPARE(shownIds(list.events()), (QList<qint64>{1, 2}));
+    }
+
+    // A screen with nothing kept says what failed in the user's words: its
+    // own prefix and "网络不可用", never the address or the transport's class.
+    void failureWithoutKeptDataHidesTheTransport()
+    {
+        Device d;
+        d.goOffline();
+        ListScreenState list;
+        QVERIFY(waitFor([&] { return loaded(list) && list.events().status() == PagedListModel::Failed; }));
+        const QString shown = displayText(list.events().errorText());
+        QVERIFY2(shown.endsWith(QStringLiteral("网络不可用，请稍后重试")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("127.0.0.1")) && !shown.contains(QStringLiteral("http")), qPrintable(shown));
+    }
+
     // An export is all the events now: a kept first page would make a file
     // that looks whole and is not, so without a network nothing is written.
     void exportNeedsTheNetwork()

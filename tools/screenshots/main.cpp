@@ -1,5 +1,5 @@
 // Renders the screens at 390 × 844 with sample data into PNG files.
-//   xvfb-run -a build/tools/screenshots/vantelo_screenshots OUTDIR [--text-scale 1.3] [--strip docs/screens.png]
+//   xvfb-run -a build/tools/screenshots/vantelo_screenshots [--text-scale 1.3] [--strip docs/screens.png] OUTDIR
 // Run under xvfb with the xcb platform: the offscreen platform draws in
 // software and drops the Material style's shadowed parts.
 #include "AlipayQrDialogState.h"
@@ -24,7 +24,9 @@
 #include "TestSupport.h"
 #include "VipSubscribePageState.h"
 
+#include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -51,7 +53,20 @@ QQuickWindow *g_window = nullptr;
 // Shots kept for the README's strip, by name.
 QMap<QString, QImage> g_kept;
 
-void settle(int ms = 400) { QTest::qWait(ms); }
+// Waits `ms`, then until the window has drawn nothing new for a quarter of a
+// second (answers landed, tabs built, animations over), at most 4 s more: on
+// a busy machine a fixed wait shot screens half built.
+void settle(int ms = 400)
+{
+    QTest::qWait(ms);
+    QElapsedTimer sinceFrame, total;
+    sinceFrame.start();
+    total.start();
+    const auto connection = QObject::connect(g_window, &QQuickWindow::frameSwapped, [&] { sinceFrame.restart(); });
+    while (sinceFrame.elapsed() < 250 && total.elapsed() < 4000)
+        QTest::qWait(20);
+    QObject::disconnect(connection);
+}
 
 void shoot(const QString &name)
 {
@@ -124,16 +139,32 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     Startup::useThemeFont();
-    // OUTDIR [--text-scale FACTOR] [--strip FILE]: the application font
+    // [--text-scale FACTOR] [--strip FILE] OUTDIR: the application font
     // enlarged by FACTOR (1.3 for 130 %), and the main screens in one image.
-    const QStringList args = app.arguments();
-    g_out = args.size() > 1 && !args.at(1).startsWith(QLatin1String("--")) ? args.at(1) : QStringLiteral("screenshots");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders every screen with sample data into PNG files."));
+    parser.addHelpOption();
+    const QCommandLineOption textScale(QStringLiteral("text-scale"),
+                                       QStringLiteral("Enlarges the application font by FACTOR (1.3 for 130 %)."),
+                                       QStringLiteral("FACTOR"));
+    const QCommandLineOption strip(QStringLiteral("strip"), QStringLiteral("Also writes the main screens side by side to FILE."),
+                                   QStringLiteral("FILE"));
+    parser.addOptions({textScale, strip});
+    parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("Where the PNG files go."));
+    parser.process(app); // an unknown option stops here with a message
+    if (parser.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.helpText()));
+        return 2;
+    }
+    g_out = parser.positionalArguments().constFirst();
     QDir().mkpath(g_out);
-    const auto option = [&](const char *name) {
-        const qsizetype at = args.indexOf(QLatin1String(name));
-        return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
-    };
-    if (const double scale = option("--text-scale").toDouble(); scale > 0) {
+    if (parser.isSet(textScale)) {
+        bool ok = false;
+        const double scale = parser.value(textScale).toDouble(&ok);
+        if (!ok || scale <= 0 || scale > 4) {
+            std::fprintf(stderr, "--text-scale wants a factor between 0 and 4, not %s\n", qPrintable(parser.value(textScale)));
+            return 2;
+        }
         QFont font = QGuiApplication::font();
         if (font.pointSizeF() > 0)
             font.setPointSizeF(font.pointSizeF() * scale);
@@ -141,7 +172,7 @@ int main(int argc, char *argv[])
             font.setPixelSize(qRound(font.pixelSize() * scale));
         QGuiApplication::setFont(font);
     }
-    const QString stripPath = option("--strip");
+    const QString stripPath = parser.value(strip);
 
     TestEnv env;
     env.clock.set(DateTime::local(2026, 12, 16, 9, 0, 0));
@@ -575,7 +606,7 @@ int main(int argc, char *argv[])
         shoot(QStringLiteral("profile-export-save-dialog"));
         if (auto *exporting = find<CalendarExportState>()) {
             QTemporaryDir exportDir;
-            exporting->saveTo(QUrl::fromLocalFile(exportDir.filePath(QStringLiteral("vantelo-events.ics"))));
+            exporting->saveTo(exportDir.filePath(QStringLiteral("vantelo-events.ics")));
             settle(800);
             shoot(QStringLiteral("profile-export-done"));
         }

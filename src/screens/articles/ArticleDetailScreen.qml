@@ -17,7 +17,7 @@ Page {
         articleId: page.articleId ?? 0
     }
 
-    background: Rectangle { color: "#F5F5F5" }
+    background: Rectangle { color: Theme.neutralFill }
 
     header: Rectangle {
         implicitHeight: page.newsHeader ? 64 : 56
@@ -29,7 +29,7 @@ Page {
             spacing: page.newsHeader ? 12 : 4
             AccentBackButton {
                 visible: page.newsHeader
-                accent: "#667EEA"
+                accent: Theme.indigo
             }
             ToolButton {
                 id: backButton
@@ -46,7 +46,7 @@ Page {
                 font.pixelSize: Theme.sp(18)
                 font.bold: page.newsHeader
                 font.weight: page.newsHeader ? Font.Bold : Font.Medium
-                color: page.newsHeader ? "#333333" : "black"
+                color: page.newsHeader ? Theme.text : "black"
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 Accessible.role: Accessible.Heading
@@ -57,7 +57,7 @@ Page {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: "#EEEEEE"
+            color: Theme.dividerLight
             visible: !page.newsHeader
         }
     }
@@ -74,20 +74,20 @@ Page {
         width: parent.width - 64
         visible: !screenState.loading && screenState.errorText !== ""
         spacing: 12
-        Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 64; color: "#F44336" }
+        Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 64; color: Theme.failure }
         ReadableText {
             alert: true
             Layout.alignment: Qt.AlignHCenter
             text: "加载失败"
             font.pixelSize: Theme.sp(18)
             font.bold: true
-            color: "#333333"
+            color: Theme.text
         }
         ReadableText {
             Layout.fillWidth: true
             text: screenState.errorText
             font.pixelSize: Theme.sp(14)
-            color: "#999999"
+            color: Theme.hintText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
@@ -97,7 +97,7 @@ Page {
             implicitWidth: 140
             implicitHeight: 44
             text: "重新加载"
-            fill: page.newsHeader ? "#667EEA" : Theme.blue
+            fill: page.newsHeader ? Theme.indigo : Theme.accent
             Accessible.name: "重新加载"
             onClicked: screenState.loadArticle()
         }
@@ -107,8 +107,8 @@ Page {
         anchors.centerIn: parent
         visible: !screenState.loading && screenState.errorText === "" && !screenState.hasContent
         spacing: 12
-        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "article"; size: 64; color: "#CCCCCC" }
-        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无内容"; font.pixelSize: Theme.sp(16); color: "#999999" }
+        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "article"; size: 64; color: Theme.faintIcon }
+        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无内容"; font.pixelSize: Theme.sp(16); color: Theme.hintText }
     }
 
     OfflineBanner {
@@ -180,7 +180,12 @@ Page {
         }
     }
 
-    // The body is laid out for the card's inner width.
+    // The body is laid out for the card's inner width, at the system's text size.
+    Binding {
+        target: screenState
+        property: "textScale"
+        value: Theme.textScale
+    }
     Binding {
         target: screenState
         property: "layoutWidth"

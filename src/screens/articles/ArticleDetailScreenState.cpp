@@ -24,17 +24,17 @@ using LayoutPtr = std::shared_ptr<Layout>;
 
 // Checks and lays the body out on a pool thread and hands the document to
 // `target`: a large body costs the interface thread nothing but the hand-over.
-QFuture<LayoutPtr> layoutElsewhere(QString html, qreal width, QThread *target)
+QFuture<LayoutPtr> layoutElsewhere(QString html, qreal width, qreal textScale, QThread *target)
 {
     auto promise = std::make_shared<QPromise<LayoutPtr>>();
     QFuture<LayoutPtr> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, html = std::move(html), width, target] {
+    QThreadPool::globalInstance()->start([promise, html = std::move(html), width, textScale, target] {
         auto result = std::make_shared<Layout>();
         if (auto refusal = ArticleHtml::refusalOf(html)) {
             result->refusal = *refusal;
         } else {
-            result->document = ArticleHtml::layout(html, width);
+            result->document = ArticleHtml::layout(html, width, textScale);
             result->parts = ArticleHtml::readingParts(*result->document);
             result->document->moveToThread(target);
         }
@@ -100,6 +100,15 @@ void ArticleDetailScreenState::setLayoutWidth(qreal width)
     startLayout();
 }
 
+void ArticleDetailScreenState::setTextScale(qreal scale)
+{
+    if (scale <= 0 || qFuzzyCompare(scale, m_textScale))
+        return;
+    m_textScale = scale;
+    emit changed();
+    startLayout();
+}
+
 void ArticleDetailScreenState::loadArticle()
 {
     m_loading = true;
@@ -115,7 +124,7 @@ void ArticleDetailScreenState::loadArticle()
             content = articleContent(article.value);
             storedAt = article.storedAt;
         } catch (...) {
-            failure = toError(std::current_exception()).textForm();
+            failure = userTextForm(toError(std::current_exception()));
         }
         if (!self || generation != self->m_loadGeneration)
             co_return; // closed, or a newer load runs
@@ -137,8 +146,8 @@ void ArticleDetailScreenState::startLayout()
     m_rendering = true;
     emit changed();
     const quint64 generation = ++m_layoutGeneration;
-    [](QPointer<ArticleDetailScreenState> self, QString html, qreal width, quint64 generation) -> QCoro::Task<> {
-        const LayoutPtr result = co_await layoutElsewhere(std::move(html), width, self->thread());
+    [](QPointer<ArticleDetailScreenState> self, QString html, qreal width, qreal textScale, quint64 generation) -> QCoro::Task<> {
+        const LayoutPtr result = co_await layoutElsewhere(std::move(html), width, textScale, self->thread());
         // Taken out at once, so that an unused document is deleted here, on its own thread.
         std::unique_ptr<ArticleDocument> doc = std::move(result->document);
         if (!self || generation != self->m_layoutGeneration)
@@ -152,5 +161,5 @@ void ArticleDetailScreenState::startLayout()
         self->m_document = std::move(doc);
         self->m_readingParts = std::move(result->parts);
         emit self->changed();
-    }(this, *m_content, m_layoutWidth, generation);
+    }(this, *m_content, m_layoutWidth, m_textScale, generation);
 }

@@ -30,6 +30,8 @@ class ArticleDetailScreenState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QVariantList readingParts READ readingParts NOTIFY changed)
     // The width the body is laid out at; the view sets it from the card.
     Q_PROPERTY(qreal layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY changed)
+    // The system's text size (Theme.textScale): the body grows with it.
+    Q_PROPERTY(qreal textScale READ textScale WRITE setTextScale NOTIFY changed)
     Q_PROPERTY(OfflineNotice *offline READ offline CONSTANT)
 public:
     explicit ArticleDetailScreenState(QObject *parent = nullptr);
@@ -50,6 +52,8 @@ public:
     QVariantList readingParts() const;
     qreal layoutWidth() const { return m_layoutWidth; }
     void setLayoutWidth(qreal width);
+    qreal textScale() const { return m_textScale; }
+    void setTextScale(qreal scale);
     // Shown while the body is the one kept; "重试" loads it again.
     OfflineNotice *offline() { return &m_offline; }
 
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<ArticleDocument> m_document;
     std::vector<ArticleHtml::ReadingPart> m_readingParts;
     qreal m_layoutWidth = 0;
+    qreal m_textScale = 1;
     quint64 m_loadGeneration = 0;
     quint64 m_layoutGeneration = 0;
     OfflineNotice m_offline;

@@ -67,21 +67,24 @@ QVariant ArticleDocument::loadResource(int type, const QUrl &name)
 
 namespace ArticleHtml {
 
-QString styleSheet()
+QString styleSheet(qreal textScale)
 {
+    // Sizes in the sheet are pixels at the system's text size.
+    auto px = [textScale](int size) { return QString::number(qRound(size * textScale)) + QStringLiteral("px"); };
     return QStringLiteral(
-        "body { font-size: 16px; color: #333333; line-height: 180%; }"
-        // Blocks do not take the line height and colour from the body: each is given them.
-        "p, li, h1, h2, h3, h4, h5, h6, div, blockquote, pre, td, th, dd, dt { line-height: 180%; color: #333333; }"
-        "h1 { font-size: 24px; font-weight: 700; color: #333333; margin-top: 16px; margin-bottom: 12px; margin-left: 0; margin-right: 0; }"
-        "h2 { font-size: 20px; font-weight: 700; color: #333333; margin-top: 14px; margin-bottom: 10px; margin-left: 0; margin-right: 0; }"
-        "h3 { font-size: 18px; font-weight: 600; color: #333333; margin-top: 12px; margin-bottom: 8px; margin-left: 0; margin-right: 0; }"
-        "p { margin-top: 0; margin-bottom: 12px; margin-left: 0; margin-right: 0; }"
-        "ul { margin-top: 0; margin-bottom: 12px; margin-left: 16px; margin-right: 0; }"
-        "ol { margin-top: 0; margin-bottom: 12px; margin-left: 16px; margin-right: 0; }"
-        "li { margin-top: 0; margin-bottom: 6px; }"
-        "strong { font-weight: 700; }"
-        "a { color: #2575FC; text-decoration: underline; }");
+               "body { font-size: %1; color: #333333; line-height: 180%; }"
+               // Blocks do not take the line height and colour from the body: each is given them.
+               "p, li, h1, h2, h3, h4, h5, h6, div, blockquote, pre, td, th, dd, dt { line-height: 180%; color: #333333; }"
+               "h1 { font-size: %2; font-weight: 700; color: #333333; margin-top: 16px; margin-bottom: 12px; margin-left: 0; margin-right: 0; }"
+               "h2 { font-size: %3; font-weight: 700; color: #333333; margin-top: 14px; margin-bottom: 10px; margin-left: 0; margin-right: 0; }"
+               "h3 { font-size: %4; font-weight: 600; color: #333333; margin-top: 12px; margin-bottom: 8px; margin-left: 0; margin-right: 0; }"
+               "p { margin-top: 0; margin-bottom: 12px; margin-left: 0; margin-right: 0; }"
+               "ul { margin-top: 0; margin-bottom: 12px; margin-left: 16px; margin-right: 0; }"
+               "ol { margin-top: 0; margin-bottom: 12px; margin-left: 16px; margin-right: 0; }"
+               "li { margin-top: 0; margin-bottom: 6px; }"
+               "strong { font-weight: 700; }"
+               "a { color: #2575FC; text-decoration: underline; }")
+        .arg(px(kBodyPixelSize), px(24), px(20), px(18));
 }
 
 namespace {
@@ -143,6 +146,33 @@ void separateImages(QTextDocument &doc)
 // besides the size the style sheet gives them, and the step wins when the
 // font is made: it goes where a size is set. Images wider than the text
 // column are scaled down to it.
+// A proportional line height multiplies the font's own line height, which
+// for Noto Sans CJK is about 1.45 times its size: "180%" would space 16 px
+// text 42 px apart. The pitch is meant as a multiple of the text's size, so
+// each such block gets that as its least height (a larger glyph in the line
+// still gets room).
+void pitchLines(QTextDocument &doc)
+{
+    const int defaultSize = doc.defaultFont().pixelSize();
+    QTextCursor cursor(&doc);
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat bf = b.blockFormat();
+        if (bf.lineHeightType() != QTextBlockFormat::ProportionalHeight || qFuzzyCompare(bf.lineHeight(), 100))
+            continue;
+        // The largest text of the block; a fragment without a size of its own has the default.
+        int size = 0;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            size = std::max(size, f.hasProperty(QTextFormat::FontPixelSize) ? f.intProperty(QTextFormat::FontPixelSize) : defaultSize);
+        }
+        if (size <= 0)
+            size = defaultSize;
+        bf.setLineHeight(size * bf.lineHeight() / 100, QTextBlockFormat::MinimumHeight);
+        cursor.setPosition(b.position());
+        cursor.setBlockFormat(bf);
+    }
+}
+
 void adjustFormats(QTextDocument &doc, qreal width)
 {
     std::vector<std::pair<int, QTextCharFormat>> fixes; // fragment start and its new format
@@ -286,18 +316,19 @@ std::vector<ReadingPart> readingParts(const QTextDocument &doc, int maxParts)
     return parts;
 }
 
-std::unique_ptr<ArticleDocument> layout(const QString &html, qreal width)
+std::unique_ptr<ArticleDocument> layout(const QString &html, qreal width, qreal textScale)
 {
     auto doc = std::make_unique<ArticleDocument>();
     QFont font = QGuiApplication::font(); // the theme's family
-    font.setPixelSize(16);
+    font.setPixelSize(qRound(kBodyPixelSize * textScale));
     doc->setDefaultFont(font);
     doc->setDocumentMargin(0);
     doc->setIndentWidth(24);
-    doc->setDefaultStyleSheet(styleSheet());
+    doc->setDefaultStyleSheet(styleSheet(textScale));
     doc->setHtml(html);
     separateImages(*doc);
     adjustFormats(*doc, width);
+    pitchLines(*doc);
     doc->setTextWidth(width);
     // Lays the whole document out now, on the calling thread.
     doc->documentLayout()->documentSize();

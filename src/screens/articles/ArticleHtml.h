@@ -39,17 +39,20 @@ namespace ArticleHtml {
 // refused instead of laid out.
 inline constexpr qsizetype kMaxLength = 4 * 1024 * 1024;
 inline constexpr int kMaxDepth = 256;
+// Body text at the system's text size.
+inline constexpr int kBodyPixelSize = 16;
 
-// The per-tag styles of article bodies.
-QString styleSheet();
+// The per-tag styles of article bodies, their sizes times `textScale`.
+QString styleSheet(qreal textScale = 1);
 // The message shown instead of a body that is too large or too deeply nested.
 std::optional<QString> refusalOf(QStringView html);
 // The deepest element nesting of the HTML, as a tolerant scan counts it.
 int nestingDepth(QStringView html);
 
-// Builds and lays out the document at the given text width. Safe on any
-// thread; the document belongs to the calling thread until moved.
-std::unique_ptr<ArticleDocument> layout(const QString &html, qreal width);
+// Builds and lays out the document at the given text width, its text
+// `textScale` times the styles' sizes. Safe on any thread; the document
+// belongs to the calling thread until moved.
+std::unique_ptr<ArticleDocument> layout(const QString &html, qreal width, qreal textScale = 1);
 
 // A piece of a laid-out body as a screen reader reads it: a heading, or a
 // paragraph (a list entry, a table cell) in plain text, where it lies in the

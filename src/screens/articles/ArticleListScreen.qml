@@ -17,7 +17,7 @@ Page {
         kind: page.kind
     }
 
-    background: Rectangle { color: "#F5F5F5" }
+    background: Rectangle { color: Theme.neutralFill }
 
     header: Rectangle {
         visible: screenState.hasHeader
@@ -36,7 +36,7 @@ Page {
                 text: screenState.title
                 font.pixelSize: Theme.sp(18)
                 font.bold: true
-                color: "#333333"
+                color: Theme.text
                 elide: Text.ElideRight
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -56,20 +56,20 @@ Page {
         width: parent.width - 64
         visible: !screenState.loading && screenState.errorText !== ""
         spacing: 12
-        Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 64; color: "#F44336" }
+        Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 64; color: Theme.failure }
         ReadableText {
             alert: true
             Layout.alignment: Qt.AlignHCenter
             text: "加载失败"
             font.pixelSize: Theme.sp(18)
             font.bold: true
-            color: "#333333"
+            color: Theme.text
         }
         ReadableText {
             Layout.fillWidth: true
             text: screenState.errorText
             font.pixelSize: Theme.sp(14)
-            color: "#999999"
+            color: Theme.hintText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
@@ -79,7 +79,7 @@ Page {
             implicitWidth: 140
             implicitHeight: 44
             text: "重新加载"
-            fill: screenState.hasHeader ? screenState.accent : Theme.blue
+            fill: screenState.hasHeader ? screenState.accent : Theme.accent
             Accessible.name: "重新加载"
             onClicked: screenState.loadArticles()
         }
@@ -89,8 +89,8 @@ Page {
         anchors.centerIn: parent
         visible: !screenState.loading && screenState.errorText === "" && screenState.empty
         spacing: 12
-        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: screenState.emptyIcon; size: 64; color: "#CCCCCC" }
-        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: screenState.emptyText; font.pixelSize: Theme.sp(16); color: "#999999" }
+        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: screenState.emptyIcon; size: 64; color: Theme.faintIcon }
+        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: screenState.emptyText; font.pixelSize: Theme.sp(16); color: Theme.hintText }
     }
 
     OfflineBanner {
@@ -189,7 +189,7 @@ Page {
                             text: row.title
                             font.pixelSize: Theme.sp(16)
                             font.weight: Font.DemiBold
-                            color: "#333333"
+                            color: Theme.text
                             wrapMode: Text.Wrap
                         }
                         Text {
@@ -197,7 +197,7 @@ Page {
                             visible: row.showDesc
                             text: row.desc
                             font.pixelSize: Theme.sp(13)
-                            color: "#999999"
+                            color: Theme.hintText
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
@@ -207,7 +207,7 @@ Page {
                         Layout.alignment: Qt.AlignVCenter
                         name: "arrow_forward_ios"
                         size: 16
-                        color: "#CCCCCC"
+                        color: Theme.faintIcon
                     }
                 }
                 MouseArea {

@@ -12,8 +12,8 @@ Item {
     property string tagText
     property string reminder
     property string categoryIcon: "event"
-    property color categoryColor: "#666666"
-    property color categoryLightColor: "#E9ECEF"
+    property color categoryColor: Theme.secondaryText
+    property color categoryLightColor: Theme.searchFill
     property string accessibleName
     property string accessibleDescription
     signal opened()
@@ -31,14 +31,14 @@ Item {
         anchors.topMargin: 1
         anchors.bottomMargin: -3
         radius: 14
-        color: "#0D000000"
+        color: Theme.shadow
     }
     Rectangle {
         anchors.fill: parent
         anchors.topMargin: 0.5
         anchors.bottomMargin: -1
         radius: 13
-        color: "#0A000000"
+        color: Theme.shadowSoft
     }
 
     // The coloured stripe is the card's own left edge.
@@ -91,14 +91,14 @@ Item {
                 text: card.title
                 font.pixelSize: Theme.sp(16)
                 font.weight: Font.DemiBold
-                color: "#1A1A2E"
+                color: Theme.heading
                 elide: Text.ElideRight
             }
             Text {
                 Layout.fillWidth: true
                 text: card.description
                 font.pixelSize: Theme.sp(13)
-                color: "#888888"
+                color: Theme.tertiaryText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -125,7 +125,7 @@ Item {
                     Layout.maximumWidth: row.width * 0.45
                     text: card.reminder
                     font.pixelSize: Theme.sp(11)
-                    color: "#999999"
+                    color: Theme.hintText
                     elide: Text.ElideRight
                 }
             }

@@ -245,7 +245,7 @@ private:
         try {
             reply = co_await self->m_fetch(page);
         } catch (...) {
-            failure = toError(std::current_exception()).textForm();
+            failure = userTextForm(toError(std::current_exception()));
         }
         if (!self)
             co_return; // the screen was closed

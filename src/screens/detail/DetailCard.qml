@@ -8,6 +8,17 @@ Item {
 
     property string title
     default property alias content: body.data
+    // The label column of the labelled values in the card: as wide as their
+    // widest label, at most 45 % of the card's inner width.
+    readonly property real labelWidth: {
+        let widest = Theme.sp(84)
+        for (let i = 0; i < body.children.length; ++i) {
+            const child = body.children[i]
+            if (child.visible && child.naturalLabelWidth !== undefined)
+                widest = Math.max(widest, child.naturalLabelWidth)
+        }
+        return Math.min(widest, Math.max(0, body.width * 0.45))
+    }
 
     implicitHeight: column.implicitHeight + 32
 
@@ -17,13 +28,13 @@ Item {
         anchors.topMargin: 2
         anchors.bottomMargin: -2
         radius: 16
-        color: "#0D000000"
+        color: Theme.shadow
     }
     Rectangle {
         anchors.fill: parent
         radius: 16
         color: "white"
-        border.color: "#08000000"
+        border.color: Theme.shadowFaint
     }
 
     ColumnLayout {
@@ -41,7 +52,7 @@ Item {
             text: card.title
             font.pixelSize: Theme.sp(16)
             font.weight: Font.DemiBold
-            color: "#1A1A2E"
+            color: Theme.heading
         }
         ColumnLayout {
             id: body

@@ -7,7 +7,7 @@ Item {
     id: line
 
     property string icon
-    property color iconColor: "#666666"
+    property color iconColor: Theme.secondaryText
     property string text
     property bool emphasized: false
     property int maxLines: 0
@@ -40,7 +40,7 @@ Item {
             text: line.text
             font.pixelSize: Theme.sp(line.emphasized ? 20 : 15)
             font.weight: line.emphasized ? Font.DemiBold : Font.Normal
-            color: line.emphasized ? "#1A1A2E" : "#333333"
+            color: line.emphasized ? Theme.heading : Theme.text
             wrapMode: Text.Wrap
             maximumLineCount: line.maxLines > 0 ? line.maxLines : 1000
             elide: Text.ElideRight
@@ -50,7 +50,7 @@ Item {
             Layout.topMargin: line.emphasized ? 5 : 2
             name: "content_copy"
             size: 14
-            color: "#BBBBBB"
+            color: Theme.disabledText
         }
     }
 

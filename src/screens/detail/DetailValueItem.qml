@@ -4,28 +4,39 @@ import Vantelo
 
 // A labelled value of the timing, reminder and custom cards; a tap on the value copies it.
 // A screen reader reads label and value as one item, and presses it to copy.
-RowLayout {
+// The labels of a card share one column as wide as the widest of them (up to
+// 45 % of the card); a label wider than that goes on its own line above its
+// value rather than break inside a word.
+GridLayout {
     id: item
 
     property string label
     property string value
     property string accessibleName
     property string accessibleDescription
+    // Set by the card: the width of its label column.
+    property real labelWidth: Theme.sp(84)
+    readonly property real naturalLabelWidth: labelText.implicitWidth
+    readonly property bool stacked: naturalLabelWidth > labelWidth + 0.5
     signal tapped()
 
-    spacing: 8
+    columns: stacked ? 1 : 2
+    columnSpacing: 8
+    rowSpacing: 2
     Accessible.role: Accessible.Button
     Accessible.name: item.accessibleName
     Accessible.description: item.accessibleDescription
     Accessible.onPressAction: item.tapped()
 
     Text {
-        Layout.preferredWidth: 84
+        id: labelText
+        Layout.preferredWidth: item.stacked ? -1 : item.labelWidth
+        Layout.fillWidth: item.stacked
         Layout.alignment: Qt.AlignTop
         text: item.label
         font.pixelSize: Theme.sp(14)
-        color: "#888888"
-        wrapMode: Text.Wrap
+        color: Theme.tertiaryText
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
     }
     Item {
         Layout.fillWidth: true
@@ -40,7 +51,7 @@ RowLayout {
                 Layout.fillWidth: true
                 text: item.value
                 font.pixelSize: Theme.sp(14)
-                color: "#333333"
+                color: Theme.text
                 wrapMode: Text.Wrap
             }
             Icon {
@@ -48,7 +59,7 @@ RowLayout {
                 Layout.topMargin: 2
                 name: "content_copy"
                 size: 14
-                color: "#BBBBBB"
+                color: Theme.disabledText
             }
         }
         TapHandler {

@@ -23,6 +23,26 @@ Page {
 
     background: Rectangle { color: Theme.pageBackground }
 
+    // A titled card of labelled values; a tap on a value copies it.
+    component ValuesCard: DetailCard {
+        id: valuesCard
+        property var items: []
+        Layout.fillWidth: true
+        Repeater {
+            model: valuesCard.items
+            delegate: DetailValueItem {
+                required property var modelData
+                Layout.fillWidth: true
+                labelWidth: valuesCard.labelWidth
+                label: modelData.label
+                value: modelData.value
+                accessibleName: modelData.accessibleName
+                accessibleDescription: modelData.accessibleDescription
+                onTapped: screenState.copyToClipboard(modelData.copyText)
+            }
+        }
+    }
+
     header: ToolBar {
         Material.background: "white"
         Material.elevation: 0
@@ -96,105 +116,69 @@ Page {
                 }
             }
 
-            DetailCard {
-                Layout.fillWidth: true
+            ValuesCard {
                 title: "计时信息"
-                Repeater {
-                    model: screenState.timingItems
-                    delegate: DetailValueItem {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        label: modelData.label
-                        value: modelData.value
-                        accessibleName: modelData.accessibleName
-                        accessibleDescription: modelData.accessibleDescription
-                        onTapped: screenState.copyToClipboard(modelData.copyText)
-                    }
-                }
+                items: screenState.timingItems
             }
-
-            DetailCard {
+            ValuesCard {
                 visible: screenState.reminderItems.length > 0
-                Layout.fillWidth: true
                 title: "提醒配置"
-                Repeater {
-                    model: screenState.reminderItems
-                    delegate: DetailValueItem {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        label: modelData.label
-                        value: modelData.value
-                        accessibleName: modelData.accessibleName
-                        accessibleDescription: modelData.accessibleDescription
-                        onTapped: screenState.copyToClipboard(modelData.copyText)
-                    }
-                }
+                items: screenState.reminderItems
             }
-
-            DetailCard {
+            ValuesCard {
                 visible: screenState.customItems.length > 0
-                Layout.fillWidth: true
                 title: "自定义信息"
-                Repeater {
-                    model: screenState.customItems
-                    delegate: DetailValueItem {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        label: modelData.label
-                        value: modelData.value
-                        accessibleName: modelData.accessibleName
-                        accessibleDescription: modelData.accessibleDescription
-                        onTapped: screenState.copyToClipboard(modelData.copyText)
-                    }
-                }
+                items: screenState.customItems
             }
 
-            // The history of the reminders sent for this event.
             DetailCard {
                 Layout.fillWidth: true
 
-                RowLayout {
+                // Title and count, and at the right "刷新"; with large text
+                // "刷新" goes under the title.
+                GridLayout {
+                    id: recordsHeader
                     Layout.fillWidth: true
-                    spacing: 8
-                    ReadableText {
-                        heading: true
-                        text: "事件通知记录"
-                        font.pixelSize: Theme.sp(16)
-                        font.weight: Font.DemiBold
-                        color: "#1A1A2E"
-                    }
-                    Rectangle {
-                        visible: screenState.recordCountText.length > 0
-                        implicitWidth: countLabel.implicitWidth + 16
-                        implicitHeight: countLabel.implicitHeight + 4
-                        radius: height / 2
-                        color: "#F3E5F5"
+                    columns: titleGroup.implicitWidth + refreshButton.implicitWidth + columnSpacing <= width ? 2 : 1
+                    columnSpacing: 8
+                    rowSpacing: 4
+                    RowLayout {
+                        id: titleGroup
+                        Layout.fillWidth: true
+                        spacing: 8
                         ReadableText {
-                            id: countLabel
-                            anchors.centerIn: parent
-                            text: screenState.recordCountText
-                            font.pixelSize: Theme.sp(12)
-                            color: "#9C27B0"
+                            heading: true
+                            text: "事件通知记录"
+                            font.pixelSize: Theme.sp(16)
+                            font.weight: Font.DemiBold
+                            color: Theme.heading
                         }
+                        Rectangle {
+                            visible: screenState.recordCountText.length > 0
+                            implicitWidth: countLabel.implicitWidth + 16
+                            implicitHeight: countLabel.implicitHeight + 4
+                            radius: height / 2
+                            color: "#F3E5F5"
+                            ReadableText {
+                                id: countLabel
+                                anchors.centerIn: parent
+                                text: screenState.recordCountText
+                                font.pixelSize: Theme.sp(12)
+                                color: Theme.purple
+                            }
+                        }
+                        Item { Layout.fillWidth: true }
                     }
-                    Item { Layout.fillWidth: true }
-                    Button {
+                    PlainButton {
                         id: refreshButton
-                        Accessible.onPressAction: refreshButton.clicked()
-                        flat: true
-                        topInset: 0
-                        bottomInset: 0
-                        leftInset: 0
-                        rightInset: 0
-                        horizontalPadding: 8
-                        implicitHeight: 32
-                        Accessible.role: Accessible.Button
+                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        iconName: "refresh"
+                        iconSize: 18
+                        text: "刷新"
+                        textSize: 14
+                        tint: Theme.purple
+                        implicitHeight: Math.max(32, implicitContentHeight + topPadding + bottomPadding)
                         Accessible.name: "刷新提醒记录"
-                        contentItem: Row {
-                            spacing: 4
-                            Icon { name: "refresh"; size: 18; color: "#9C27B0"; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "刷新"; font.pixelSize: Theme.sp(14); color: "#9C27B0"; anchors.verticalCenter: parent.verticalCenter }
-                        }
                         onClicked: screenState.loadRecords()
                     }
                 }
@@ -208,7 +192,7 @@ Page {
                         width: 28
                         height: 28
                         running: parent.visible
-                        Material.accent: "#9C27B0"
+                        Material.accent: Theme.purple
                     }
                 }
 
@@ -228,14 +212,14 @@ Page {
                         spacing: 12
                         RowLayout {
                             spacing: 8
-                            Icon { name: "error_outline"; size: 20; color: "#E53935" }
+                            Icon { name: "error_outline"; size: 20; color: Theme.errorIcon }
                             ReadableText { alert: true; text: "加载提醒记录失败"; font.pixelSize: Theme.sp(14); color: "#C62828" }
                         }
                         PrimaryButton {
                             Layout.fillWidth: true
                             implicitHeight: 40
                             text: "重新加载"
-                            fill: "#9C27B0"
+                            fill: Theme.purple
                             font.pixelSize: Theme.sp(14)
                             Accessible.role: Accessible.Button
                             Accessible.name: "重新加载提醒记录"
@@ -250,9 +234,9 @@ Page {
                     topPadding: 12
                     bottomPadding: 12
                     spacing: 8
-                    Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "inbox"; size: 48; color: "#CCCCCC" }
-                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无提醒记录"; font.pixelSize: Theme.sp(14); color: "#999999" }
-                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "触发提醒后会在此显示发送历史"; font.pixelSize: Theme.sp(12); color: "#BBBBBB" }
+                    Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "inbox"; size: 48; color: Theme.faintIcon }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无提醒记录"; font.pixelSize: Theme.sp(14); color: Theme.hintText }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "触发提醒后会在此显示发送历史"; font.pixelSize: Theme.sp(12); color: Theme.disabledText }
                 }
 
                 Column {

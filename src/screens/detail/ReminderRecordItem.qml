@@ -25,7 +25,7 @@ Rectangle {
     implicitHeight: row.implicitHeight + 24
     radius: 12
     color: "#FAFAFA"
-    border.color: "#F0F0F0"
+    border.color: Theme.hairline
 
     RowLayout {
         id: row
@@ -56,13 +56,25 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Text {
+                // Date, then channel; with large text the channel moves to the
+                // next line whole ("邮件" never splits).
+                Flow {
+                    id: headingFlow
                     Layout.fillWidth: true
-                    text: entry.heading
-                    font.pixelSize: Theme.sp(14)
-                    font.weight: Font.DemiBold
-                    color: "#333333"
-                    wrapMode: Text.Wrap // large text wraps rather than losing the time
+                    readonly property var parts: entry.heading.split(" · ")
+                    Repeater {
+                        model: headingFlow.parts
+                        delegate: Text {
+                            required property int index
+                            required property string modelData
+                            width: Math.min(implicitWidth, headingFlow.width)
+                            text: modelData + (index < headingFlow.parts.length - 1 ? " · " : "")
+                            font.pixelSize: Theme.sp(14)
+                            font.weight: Font.DemiBold
+                            color: Theme.text
+                            wrapMode: Text.Wrap
+                        }
+                    }
                 }
                 Rectangle {
                     implicitWidth: statusLabel.implicitWidth + 14
@@ -83,7 +95,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: entry.summary
                 font.pixelSize: Theme.sp(13)
-                color: "#555555"
+                color: Theme.summaryText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -91,8 +103,8 @@ Rectangle {
             Flow {
                 Layout.fillWidth: true
                 spacing: 10
-                Text { text: entry.timingText; font.pixelSize: Theme.sp(12); color: "#888888" }
-                Text { visible: entry.orderText.length > 0; text: entry.orderText; font.pixelSize: Theme.sp(12); color: "#888888" }
+                Text { text: entry.timingText; font.pixelSize: Theme.sp(12); color: Theme.tertiaryText }
+                Text { visible: entry.orderText.length > 0; text: entry.orderText; font.pixelSize: Theme.sp(12); color: Theme.tertiaryText }
             }
         }
     }

@@ -9,15 +9,15 @@ TapButton {
     implicitWidth: implicitContentWidth + 24
     implicitHeight: 34
     radius: 17
-    fill: "#EAF1FF"
+    fill: Theme.accentTint
 
     contentItem: Item {
         implicitWidth: children[0].implicitWidth
         RowLayout {
             anchors.centerIn: parent
             spacing: 4
-            Icon { name: "add"; size: 18; color: "#2576FB" }
-            Text { text: control.text; font.pixelSize: Theme.sp(14); font.bold: true; color: "#2576FB" }
+            Icon { name: "add"; size: 18; color: Theme.accent }
+            Text { text: control.text; font.pixelSize: Theme.sp(14); font.bold: true; color: Theme.accent }
         }
     }
 }

@@ -19,7 +19,7 @@ Rectangle {
     implicitHeight: content.implicitHeight + 32
     radius: 14
     color: "white"
-    border.color: "#EEF0F3"
+    border.color: Theme.cardBorder
 
     Rectangle {
         anchors.fill: parent
@@ -27,7 +27,7 @@ Rectangle {
         anchors.bottomMargin: -2
         z: -1
         radius: card.radius
-        color: "#10000000"
+        color: Theme.shadowRaised
     }
 
     TapButton {
@@ -51,7 +51,7 @@ Rectangle {
         anchors.rightMargin: 48
         spacing: 8
 
-        ReadableText { text: "信息名"; font.pixelSize: Theme.sp(13); color: "#888888" }
+        ReadableText { text: "信息名"; font.pixelSize: Theme.sp(13); color: Theme.tertiaryText }
         EditorTextField {
             id: nameField
             Layout.fillWidth: true
@@ -62,7 +62,7 @@ Rectangle {
             Component.onCompleted: text = card.fieldKey
             onEdited: value => card.formState.updateCustomField(card.fieldId, "key", value)
         }
-        ReadableText { text: "信息值"; font.pixelSize: Theme.sp(13); color: "#888888" }
+        ReadableText { text: "信息值"; font.pixelSize: Theme.sp(13); color: Theme.tertiaryText }
         EditorTextField {
             Layout.fillWidth: true
             fieldHeight: 44

@@ -71,14 +71,14 @@ Popup {
                     text: "选择日期"
                     font.pixelSize: Theme.sp(18)
                     font.bold: true
-                    color: "#333333"
+                    color: Theme.text
                 }
                 TapButton {
                     implicitWidth: 40
                     implicitHeight: 40
                     radius: 20
                     Accessible.name: "关闭"
-                    contentItem: Icon { name: "close"; size: 22; color: "#666666" }
+                    contentItem: Icon { name: "close"; size: 22; color: Theme.secondaryText }
                     onClicked: dialog.close()
                 }
             }
@@ -90,12 +90,15 @@ Popup {
                 Layout.topMargin: 14
                 spacing: 12
                 LabelledBox {
+                    id: yearCaption
                     Layout.fillWidth: true
                     Layout.preferredWidth: 3
                     label: "年份"
                     EditorComboBox {
                         id: yearBox
                         anchors.fill: parent
+                        topPadding: 6 + yearCaption.captionOverlap
+                        bottomPadding: 6
                         accessibleName: "年份"
                         model: picker.yearLabels
                         textRole: ""
@@ -108,26 +111,29 @@ Popup {
                             required property string modelData
                             required property int index
                             width: ListView.view ? ListView.view.width : yearBox.width
-                            height: 44
+                            height: Math.max(44, implicitContentHeight + 16)
                             highlighted: yearBox.highlightedIndex === yearItem.index
                             Accessible.name: yearItem.modelData
                             contentItem: Text {
                                 text: yearItem.modelData
                                 font.pixelSize: Theme.sp(15)
                                 font.bold: yearBox.currentIndex === yearItem.index
-                                color: yearBox.currentIndex === yearItem.index ? "#2576FB" : "#333333"
+                                color: yearBox.currentIndex === yearItem.index ? Theme.accent : Theme.text
                                 verticalAlignment: Text.AlignVCenter
                             }
                         }
                     }
                 }
                 LabelledBox {
+                    id: monthCaption
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2
                     label: "月份"
                     EditorComboBox {
                         id: monthBox
                         anchors.fill: parent
+                        topPadding: 6 + monthCaption.captionOverlap
+                        bottomPadding: 6
                         accessibleName: "月份"
                         model: picker.monthLabels
                         textRole: ""
@@ -140,14 +146,14 @@ Popup {
                             required property string modelData
                             required property int index
                             width: ListView.view ? ListView.view.width : monthBox.width
-                            height: 44
+                            height: Math.max(44, implicitContentHeight + 16)
                             highlighted: monthBox.highlightedIndex === monthItem.index
                             Accessible.name: monthItem.modelData
                             contentItem: Text {
                                 text: monthItem.modelData
                                 font.pixelSize: Theme.sp(15)
                                 font.bold: monthBox.currentIndex === monthItem.index
-                                color: monthBox.currentIndex === monthItem.index ? "#2576FB" : "#333333"
+                                color: monthBox.currentIndex === monthItem.index ? Theme.accent : Theme.text
                                 verticalAlignment: Text.AlignVCenter
                             }
                         }
@@ -170,7 +176,7 @@ Popup {
                         horizontalAlignment: Text.AlignHCenter
                         text: modelData
                         font.pixelSize: Theme.sp(13)
-                        color: "#999999"
+                        color: Theme.hintText
                     }
                 }
             }
@@ -183,13 +189,16 @@ Popup {
                 Layout.topMargin: 6
                 columns: 7
                 readonly property real cellWidth: (dialog.width - 24) / 7
+                // Rows grow with the text size.
+                readonly property real cellHeight: Math.max(36, dayMetrics.height + 8)
+                FontMetrics { id: dayMetrics; font.pixelSize: Theme.sp(15); font.bold: true }
                 Repeater {
                     model: picker.cells
                     delegate: Item {
                         id: cell
                         required property var modelData
                         width: grid.cellWidth
-                        height: 36
+                        height: grid.cellHeight
                         Accessible.role: cell.modelData.day > 0 ? Accessible.Button : Accessible.NoRole
                         Accessible.ignored: cell.modelData.day <= 0
                         Accessible.name: cell.modelData.accessibleName
@@ -197,10 +206,10 @@ Popup {
                         Rectangle {
                             visible: cell.modelData.day > 0 && (cell.modelData.selected || cell.modelData.today)
                             anchors.centerIn: parent
-                            width: 32
-                            height: 32
-                            radius: 16
-                            color: cell.modelData.selected ? "#2576FB" : "#1A2576FB"
+                            width: Math.min(grid.cellWidth, Math.max(32, dayMetrics.height + 4))
+                            height: width
+                            radius: width / 2
+                            color: cell.modelData.selected ? Theme.accent : Theme.accentSoft
                         }
                         Text {
                             visible: cell.modelData.day > 0
@@ -208,7 +217,7 @@ Popup {
                             text: cell.modelData.day
                             font.pixelSize: Theme.sp(15)
                             font.bold: cell.modelData.selected || cell.modelData.today
-                            color: cell.modelData.selected ? "white" : "#333333"
+                            color: cell.modelData.selected ? "white" : Theme.text
                         }
                         MouseArea {
                             anchors.fill: parent
@@ -227,13 +236,13 @@ Popup {
                 Layout.bottomMargin: 14
                 TapButton {
                     text: "取消"
-                    implicitWidth: 72
-                    implicitHeight: 40
+                    implicitWidth: Math.max(72, implicitContentWidth + 24)
+                    implicitHeight: Math.max(40, implicitContentHeight + 12)
                     radius: 20
                     contentItem: Text {
                         text: "取消"
                         font.pixelSize: Theme.sp(15)
-                        color: "#666666"
+                        color: Theme.secondaryText
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
@@ -243,10 +252,10 @@ Popup {
                 TapButton {
                     text: "确定"
                     enabled: picker.canConfirm
-                    implicitWidth: 88
-                    implicitHeight: 40
+                    implicitWidth: Math.max(88, implicitContentWidth + 24)
+                    implicitHeight: Math.max(40, implicitContentHeight + 12)
                     radius: 20
-                    fill: enabled ? "#2576FB" : "#D0D0D0"
+                    fill: enabled ? Theme.accent : Theme.disabledButton
                     contentItem: Text {
                         text: "确定"
                         font.pixelSize: Theme.sp(15)

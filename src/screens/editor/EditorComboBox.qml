@@ -11,11 +11,11 @@ ComboBox {
 
     property string accessibleName
     property bool showDots: false
-    property color fillColor: "#F7F8FA"
+    property color fillColor: Theme.fieldFill
 
     textRole: "label"
 
-    implicitHeight: 48
+    implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
     topInset: 0
     bottomInset: 0
     leftPadding: 14
@@ -40,7 +40,7 @@ ComboBox {
             anchors.verticalCenter: parent.verticalCenter
             text: control.displayText
             font: control.font
-            color: "#333333"
+            color: Theme.text
         }
     }
     indicator: Icon {
@@ -48,13 +48,13 @@ ComboBox {
         anchors.verticalCenter: parent.verticalCenter
         name: "arrow_drop_down"
         size: 24
-        color: "#666666"
+        color: Theme.secondaryText
     }
     background: Rectangle {
         radius: 12
         color: control.fillColor
         border.width: control.visualFocus || control.popup.visible ? 1.5 : 1
-        border.color: control.visualFocus || control.popup.visible ? "#2576FB" : "#E5E7EB"
+        border.color: control.visualFocus || control.popup.visible ? Theme.accent : Theme.fieldBorder
     }
     delegate: ItemDelegate {
         id: item
@@ -79,7 +79,7 @@ ComboBox {
                 text: item.modelData.label
                 font.pixelSize: Theme.sp(15)
                 font.bold: control.currentIndex === item.index
-                color: control.currentIndex === item.index ? "#2576FB" : "#333333"
+                color: control.currentIndex === item.index ? Theme.accent : Theme.text
             }
         }
     }

@@ -31,8 +31,8 @@ ColumnLayout {
         bottomPadding: 0
         verticalAlignment: TextInput.AlignVCenter
         font.pixelSize: Theme.sp(15)
-        color: "#333333"
-        placeholderTextColor: "#9E9E9E"
+        color: Theme.text
+        placeholderTextColor: Theme.placeholder
         selectByMouse: true
         Accessible.role: Accessible.EditableText
         Accessible.name: root.accessibleName
@@ -42,9 +42,9 @@ ColumnLayout {
         onTextEdited: root.edited(text)
         background: Rectangle {
             radius: 12
-            color: "#F7F8FA"
+            color: Theme.fieldFill
             border.width: field.activeFocus ? 1.5 : 1
-            border.color: root.errorText.length > 0 ? "#D32F2F" : (field.activeFocus ? "#2576FB" : "#E5E7EB")
+            border.color: root.errorText.length > 0 ? Theme.errorText : (field.activeFocus ? Theme.accent : Theme.fieldBorder)
         }
     }
     ReadableText {
@@ -52,7 +52,7 @@ ColumnLayout {
         visible: root.errorText.length > 0
         Layout.leftMargin: 12
         text: root.errorText
-        color: "#D32F2F"
+        color: Theme.errorText
         font.pixelSize: Theme.sp(12)
     }
 }

@@ -34,6 +34,20 @@ Page {
         win.update()
     }
 
+    // Cards added after the form first showed are scrolled to; those of the
+    // event being edited are not.
+    property bool shownOnce: false
+    Component.onCompleted: Qt.callLater(() => page.shownOnce = true)
+    // A field reached by Tab or Enter below the fold comes into view.
+    Connections {
+        target: page.Window.window
+        function onActiveFocusItemChanged() {
+            const item = page.Window.activeFocusItem
+            if (item && item.hasOwnProperty("cursorPosition"))
+                ScrollSteps.reveal(flick, item)
+        }
+    }
+
     Connections {
         target: page.formState
         function onFocusClearRequested() { page.dropFocus() }
@@ -62,7 +76,7 @@ Page {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             Accessible.name: "返回"
-            contentItem: Icon { name: "arrow_back"; color: "#333333" }
+            contentItem: Icon { name: "arrow_back"; color: Theme.text }
             onClicked: page.formState.goBack()
         }
         Label {
@@ -70,7 +84,7 @@ Page {
             text: page.formState.screenTitle
             font.pixelSize: Theme.sp(18)
             font.bold: true
-            color: "#333333"
+            color: Theme.text
         }
     }
 
@@ -147,8 +161,8 @@ Page {
                                 Layout.preferredWidth: 1
                                 implicitHeight: 42
                                 radius: 12
-                                fill: toggle.chosen ? "#2576FB" : "#F7F8FA"
-                                borderColor: toggle.chosen ? "#2576FB" : "#E5E7EB"
+                                fill: toggle.chosen ? Theme.accent : Theme.fieldFill
+                                borderColor: toggle.chosen ? Theme.accent : Theme.fieldBorder
                                 Accessible.role: Accessible.RadioButton
                                 Accessible.checkable: true
                                 Accessible.checked: toggle.chosen
@@ -158,7 +172,7 @@ Page {
                                     text: toggle.modelData.label
                                     font.pixelSize: Theme.sp(15)
                                     font.bold: toggle.chosen
-                                    color: toggle.chosen ? "white" : "#333333"
+                                    color: toggle.chosen ? "white" : Theme.text
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
                                 }
@@ -170,8 +184,8 @@ Page {
                         Layout.fillWidth: true
                         implicitHeight: 48
                         radius: 12
-                        fill: "#F7F8FA"
-                        borderColor: "#E5E7EB"
+                        fill: Theme.fieldFill
+                        borderColor: Theme.fieldBorder
                         Accessible.name: "事件日期 " + page.formState.dateText + "，点按选择日期"
                         onClicked: page.formState.selectDate()
                         contentItem: Item {
@@ -181,7 +195,7 @@ Page {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: page.formState.dateText.length > 0 ? page.formState.dateText : "请选择日期"
                                 font.pixelSize: Theme.sp(15)
-                                color: page.formState.dateText.length > 0 ? "#333333" : "#9E9E9E"
+                                color: page.formState.dateText.length > 0 ? Theme.text : Theme.placeholder
                             }
                             Icon {
                                 anchors.right: parent.right
@@ -189,7 +203,7 @@ Page {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "calendar_today"
                                 size: 20
-                                color: "#2576FB"
+                                color: Theme.accent
                             }
                         }
                     }
@@ -206,7 +220,7 @@ Page {
                         visible: page.formState.repeatType === "CUSTOM"
                         Layout.fillWidth: true
                         spacing: 10
-                        ReadableText { text: "每隔："; font.pixelSize: Theme.sp(15); color: "#333333" }
+                        ReadableText { text: "每隔："; font.pixelSize: Theme.sp(15); color: Theme.text }
                         StepButton {
                             iconName: "remove"
                             enabled: page.formState.repeatInterval > 1
@@ -219,7 +233,7 @@ Page {
                             text: page.formState.repeatInterval
                             font.pixelSize: Theme.sp(16)
                             font.bold: true
-                            color: "#333333"
+                            color: Theme.text
                             Accessible.role: Accessible.StaticText
                             Accessible.name: "间隔 " + page.formState.repeatInterval
                         }
@@ -243,7 +257,7 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                ReadableText { heading: true; text: "提醒配置"; font.pixelSize: Theme.sp(17); font.bold: true; color: "#333333"; Layout.fillWidth: true }
+                ReadableText { heading: true; text: "提醒配置"; font.pixelSize: Theme.sp(17); font.bold: true; color: Theme.text; Layout.fillWidth: true }
                 ActionButton {
                     visible: page.formState.reminderCount === 0
                     text: "添加提醒"
@@ -252,12 +266,16 @@ Page {
             }
             ReadableText {
                 visible: page.formState.reminderCount === 0
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
                 text: "还没有提醒，添加后将按时通知您"
                 font.pixelSize: Theme.sp(13)
-                color: "#9E9E9E"
+                color: Theme.placeholder
             }
             Repeater {
                 model: page.formState.reminderRules
+                // A rule added below the fold is scrolled into view.
+                onItemAdded: (index, item) => { if (page.shownOnce) Qt.callLater(() => ScrollSteps.reveal(flick, item)) }
                 delegate: ReminderRuleCard {
                     Layout.fillWidth: true
                     formState: page.formState
@@ -275,7 +293,7 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                ReadableText { heading: true; text: "自定义信息"; font.pixelSize: Theme.sp(17); font.bold: true; color: "#333333"; Layout.fillWidth: true }
+                ReadableText { heading: true; text: "自定义信息"; font.pixelSize: Theme.sp(17); font.bold: true; color: Theme.text; Layout.fillWidth: true }
                 ActionButton {
                     visible: page.formState.customFieldCount === 0
                     text: "添加信息"
@@ -284,6 +302,7 @@ Page {
             }
             Repeater {
                 model: page.formState.customFields
+                onItemAdded: (index, item) => { if (page.shownOnce) Qt.callLater(() => ScrollSteps.reveal(flick, item)) }
                 delegate: CustomFieldCard {
                     Layout.fillWidth: true
                     formState: page.formState
@@ -321,9 +340,9 @@ Page {
                         padding: 12
                         wrapMode: TextEdit.Wrap
                         font.pixelSize: Theme.sp(15)
-                        color: "#333333"
+                        color: Theme.text
                         placeholderText: "请输入事件描述（可选）"
-                        placeholderTextColor: "#9E9E9E"
+                        placeholderTextColor: Theme.placeholder
                         selectByMouse: true
                         KeyNavigation.priority: KeyNavigation.BeforeItem
                         KeyNavigation.tab: submit
@@ -333,9 +352,9 @@ Page {
                         onTextChanged: if (text !== page.formState.description) page.formState.description = text
                         background: Rectangle {
                             radius: 12
-                            color: "#F7F8FA"
+                            color: Theme.fieldFill
                             border.width: descriptionField.activeFocus ? 1.5 : 1
-                            border.color: descriptionField.activeFocus ? "#2576FB" : "#E5E7EB"
+                            border.color: descriptionField.activeFocus ? Theme.accent : Theme.fieldBorder
                         }
                     }
                 }

@@ -5,5 +5,5 @@ import Vantelo
 ReadableText {
     font.pixelSize: Theme.sp(15)
     font.bold: true
-    color: "#333333"
+    color: Theme.text
 }

@@ -19,7 +19,7 @@ Rectangle {
     implicitHeight: content.implicitHeight + 32
     radius: 14
     color: "white"
-    border.color: "#EEF0F3"
+    border.color: Theme.cardBorder
 
     // A soft shadow under the card.
     Rectangle {
@@ -28,7 +28,7 @@ Rectangle {
         anchors.bottomMargin: -2
         z: -1
         radius: card.radius
-        color: "#10000000"
+        color: Theme.shadowRaised
     }
 
     TapButton {
@@ -57,13 +57,17 @@ Rectangle {
             text: "提醒 " + card.reminderOrder
             font.pixelSize: Theme.sp(14)
             font.bold: true
-            color: "#333333"
+            color: Theme.text
         }
 
-        RowLayout {
+        // The stepper; with large text its hint goes under it.
+        GridLayout {
+            id: daysRow
             Layout.fillWidth: true
-            spacing: 10
-            ReadableText { text: "提前"; font.pixelSize: Theme.sp(14); color: "#888888" }
+            columns: daysLabel.implicitWidth + 32 + Math.max(44, daysValue.implicitWidth) + 32 + daysHint.implicitWidth + 4 * columnSpacing <= width ? 5 : 4
+            columnSpacing: 10
+            rowSpacing: 4
+            ReadableText { id: daysLabel; text: "提前"; font.pixelSize: Theme.sp(14); color: Theme.tertiaryText }
             StepButton {
                 iconName: "remove"
                 enabled: card.reminderDays > 0
@@ -71,12 +75,13 @@ Rectangle {
                 onClicked: card.formState.changeReminderDays(card.ruleKey, -1)
             }
             Text {
+                id: daysValue
                 Layout.minimumWidth: 44
                 horizontalAlignment: Text.AlignHCenter
                 text: card.daysText
                 font.pixelSize: Theme.sp(15)
                 font.bold: true
-                color: "#333333"
+                color: Theme.text
                 Accessible.role: Accessible.StaticText
                 Accessible.name: "提前" + card.daysText
             }
@@ -85,19 +90,27 @@ Rectangle {
                 Accessible.name: "提醒" + card.reminderOrder + "提前天数加一"
                 onClicked: card.formState.changeReminderDays(card.ruleKey, 1)
             }
-            ReadableText { text: "0天为当天"; font.pixelSize: Theme.sp(12); color: "#B0B0B0" }
+            ReadableText {
+                id: daysHint
+                Layout.columnSpan: daysRow.columns === 5 ? 1 : 4
+                Layout.fillWidth: daysRow.columns !== 5
+                text: "0天为当天"
+                font.pixelSize: Theme.sp(12)
+                color: Theme.stepHint
+                wrapMode: Text.Wrap
+            }
         }
 
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            ReadableText { text: "提醒时间"; font.pixelSize: Theme.sp(14); color: "#888888" }
+            ReadableText { text: "提醒时间"; font.pixelSize: Theme.sp(14); color: Theme.tertiaryText }
             TapButton {
                 Layout.fillWidth: true
                 implicitHeight: 40
                 radius: 10
-                fill: "#F7F8FA"
-                borderColor: "#E5E7EB"
+                fill: Theme.fieldFill
+                borderColor: Theme.fieldBorder
                 Accessible.name: "提醒" + card.reminderOrder + "时间 " + card.reminderTime + "，点按选择时间"
                 onClicked: card.timeTapped(card.ruleKey)
                 contentItem: Item {
@@ -107,7 +120,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         text: card.reminderTime
                         font.pixelSize: Theme.sp(15)
-                        color: "#333333"
+                        color: Theme.text
                     }
                     Icon {
                         anchors.right: parent.right
@@ -115,29 +128,44 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "access_time"
                         size: 20
-                        color: "#888888"
+                        color: Theme.tertiaryText
                     }
                 }
             }
         }
 
-        ReadableText { text: "通知方式"; font.pixelSize: Theme.sp(14); color: "#888888" }
-        RowLayout {
+        ReadableText { text: "通知方式"; font.pixelSize: Theme.sp(14); color: Theme.tertiaryText }
+        // Four chips in a row, or two rows of two when their text no longer fits.
+        GridLayout {
+            id: channels
             Layout.fillWidth: true
             Layout.rightMargin: -32 // the chips use the width under the delete icon too
-            spacing: 8
+            readonly property real widestChip: {
+                let widest = 0
+                for (let i = 0; i < channelRepeater.count; ++i) {
+                    const chip = channelRepeater.itemAt(i)
+                    if (chip)
+                        widest = Math.max(widest, chip.naturalWidth)
+                }
+                return widest
+            }
+            columns: widestChip * 4 + 3 * columnSpacing <= width ? 4 : 2
+            columnSpacing: 8
+            rowSpacing: 8
             Repeater {
+                id: channelRepeater
                 model: card.formState.channelOptions
                 delegate: TapButton {
                     id: chip
                     required property var modelData
                     readonly property bool chosen: card.notificationTypes.indexOf(chip.modelData.code) >= 0
+                    readonly property real naturalWidth: chipRow.implicitWidth + 12
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    implicitHeight: 36
-                    radius: 18
-                    fill: chip.chosen ? "#2576FB" : "white"
-                    borderColor: chip.chosen ? "#2576FB" : "#E5E7EB"
+                    implicitHeight: Math.max(36, chipRow.implicitHeight + 10)
+                    radius: Math.min(18, height / 2)
+                    fill: chip.chosen ? Theme.accent : "white"
+                    borderColor: chip.chosen ? Theme.accent : Theme.fieldBorder
                     checkable: false
                     Accessible.role: Accessible.CheckBox
                     Accessible.checkable: true
@@ -146,20 +174,21 @@ Rectangle {
                     onClicked: card.formState.toggleChannel(card.ruleKey, chip.modelData.code)
                     contentItem: Item {
                         Row {
+                            id: chipRow
                             anchors.centerIn: parent
                             spacing: 3
                             Icon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: chip.modelData.icon
                                 size: 15
-                                color: chip.chosen ? "white" : "#666666"
+                                color: chip.chosen ? "white" : Theme.secondaryText
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: chip.modelData.label
                                 font.pixelSize: Theme.sp(13)
                                 font.bold: chip.chosen
-                                color: chip.chosen ? "white" : "#333333"
+                                color: chip.chosen ? "white" : Theme.text
                             }
                         }
                     }

@@ -10,11 +10,11 @@ TapButton {
     implicitWidth: 32
     implicitHeight: 32
     radius: 16
-    fill: "#F3F4F6"
-    borderColor: "#E5E7EB"
+    fill: Theme.pressedFill
+    borderColor: Theme.fieldBorder
     contentItem: Icon {
         name: control.iconName
         size: 18
-        color: control.enabled ? "#333333" : "#BBBBBB"
+        color: control.enabled ? Theme.text : Theme.disabledText
     }
 }

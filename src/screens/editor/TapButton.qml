@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
+import Vantelo
 
 // A button drawn by its user: no Material insets, Enter and Space press it,
-// and a blue ring shows keyboard focus.
+// and a ring outside its shape shows keyboard focus.
 AbstractButton {
     id: control
 
@@ -22,8 +23,12 @@ AbstractButton {
 
     background: Rectangle {
         radius: control.radius
-        color: control.down ? Qt.darker(control.fill.a > 0 ? control.fill : "#F3F4F6", 1.06) : control.fill
-        border.width: control.visualFocus ? 2 : (control.borderColor.a > 0 ? 1 : 0)
-        border.color: control.visualFocus ? "#2576FB" : control.borderColor
+        color: control.down ? Qt.darker(control.fill.a > 0 ? control.fill : Theme.pressedFill, 1.06) : control.fill
+        border.width: control.borderColor.a > 0 ? 1 : 0
+        border.color: control.borderColor
+        FocusRing {
+            shown: control.visualFocus
+            cornerRadius: control.radius
+        }
     }
 }

@@ -33,13 +33,16 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    width: 300
+    width: Math.min(parent ? parent.width - 24 : 300, Math.max(300, wheels.implicitWidth + 80))
     x: parent ? (parent.width - width) / 2 : 0
+    // A wheel's row holds its largest number; rows grow with the text size.
+    readonly property real rowHeight: Math.max(40, wheelMetrics.height + 8)
+    FontMetrics { id: wheelMetrics; font.pixelSize: Theme.sp(26); font.bold: true }
     y: parent ? (parent.height - height) / 2 : 0
     padding: 0
     Material.theme: Material.Light
-    Material.accent: "#2576FB"
-    Material.primary: "#2576FB"
+    Material.accent: Theme.accent
+    Material.primary: Theme.accent
 
     background: Rectangle { radius: 16; color: "white" }
 
@@ -60,8 +63,8 @@ Popup {
         property alias currentIndex: tumbler.currentIndex
         function positionViewAtIndex(index: int, mode: int): void { tumbler.positionViewAtIndex(index, mode) }
         function turn(by: int): void { tumbler.currentIndex = (tumbler.currentIndex + by + tumbler.count) % tumbler.count }
-        implicitWidth: 80
-        implicitHeight: 200
+        implicitWidth: Math.max(80, wheelMetrics.advanceWidth("00") + 24)
+        implicitHeight: 5 * dialog.rowHeight
         Accessible.role: Accessible.SpinBox
         Accessible.name: wheel.unitName + " " + tumbler.currentIndex
         Accessible.onIncreaseAction: wheel.turn(1)
@@ -75,6 +78,7 @@ Popup {
             visibleItemCount: 5
             wrap: true
             Accessible.ignored: true
+            WheelSteps { wheel: tumbler }
             delegate: Component {
                 Text {
                     id: number
@@ -82,7 +86,7 @@ Popup {
                     text: number.index < 10 ? "0" + number.index : number.index
                     font.pixelSize: Theme.sp(number.index === tumbler.currentIndex ? 26 : 20)
                     font.bold: number.index === tumbler.currentIndex
-                    color: number.index === tumbler.currentIndex ? "#2576FB" : "#999999"
+                    color: number.index === tumbler.currentIndex ? Theme.accent : Theme.hintText
                     opacity: 1.0 - Math.abs(Tumbler.displacement) / (tumbler.visibleItemCount / 2)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -95,7 +99,7 @@ Popup {
             color: "transparent"
             radius: 10
             border.width: wheel.activeFocus ? 2 : 0
-            border.color: "#2576FB"
+            border.color: Theme.accent
         }
     }
 
@@ -112,26 +116,27 @@ Popup {
             text: "选择时间"
             font.pixelSize: Theme.sp(18)
             font.bold: true
-            color: "#333333"
+            color: Theme.text
         }
 
         Item {
             Layout.fillWidth: true
             Layout.topMargin: 8
-            implicitHeight: 200
+            implicitHeight: 5 * dialog.rowHeight
             // The band behind the chosen row.
             Rectangle {
                 anchors.centerIn: parent
-                width: 220
-                height: 40
+                width: Math.max(220, wheels.implicitWidth + 40)
+                height: dialog.rowHeight
                 radius: 10
-                color: "#EAF1FF"
+                color: Theme.accentTint
             }
             RowLayout {
+                id: wheels
                 anchors.centerIn: parent
                 spacing: 12
                 Wheel { id: hours; unitName: "小时"; model: 24; KeyNavigation.tab: minutes }
-                Text { text: ":"; font.pixelSize: Theme.sp(26); font.bold: true; color: "#2576FB" }
+                Text { text: ":"; font.pixelSize: Theme.sp(26); font.bold: true; color: Theme.accent }
                 Wheel { id: minutes; unitName: "分钟"; model: 60; KeyNavigation.tab: hours }
             }
         }
@@ -145,13 +150,13 @@ Popup {
             Item { Layout.fillWidth: true }
             TapButton {
                 text: "取消"
-                implicitWidth: 72
-                implicitHeight: 40
+                implicitWidth: Math.max(72, implicitContentWidth + 24)
+                implicitHeight: Math.max(40, implicitContentHeight + 12)
                 radius: 20
                 contentItem: Text {
                     text: "取消"
                     font.pixelSize: Theme.sp(15)
-                    color: "#666666"
+                    color: Theme.secondaryText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -159,10 +164,10 @@ Popup {
             }
             TapButton {
                 text: "确定"
-                implicitWidth: 88
-                implicitHeight: 40
+                implicitWidth: Math.max(88, implicitContentWidth + 24)
+                implicitHeight: Math.max(40, implicitContentHeight + 12)
                 radius: 20
-                fill: "#2576FB"
+                fill: Theme.accent
                 contentItem: Text {
                     text: "确定"
                     font.pixelSize: Theme.sp(15)

@@ -24,7 +24,7 @@ Page {
         onActivated: if (submitButton.enabled) submitButton.clicked()
     }
 
-    background: Rectangle { color: "#F5F5F5" }
+    background: Rectangle { color: Theme.neutralFill }
 
     header: Rectangle {
         implicitHeight: 64
@@ -34,13 +34,13 @@ Page {
             anchors.leftMargin: 16
             anchors.rightMargin: 16
             spacing: 12
-            AccentBackButton { accent: "#9C27B0" }
+            AccentBackButton { accent: Theme.purple }
             Text {
                 Layout.fillWidth: true
                 text: "我要反馈"
                 font.pixelSize: Theme.sp(18)
                 font.bold: true
-                color: "#333333"
+                color: Theme.text
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
@@ -65,16 +65,26 @@ Page {
             width: flick.width - 40
             spacing: 0
 
-            ReadableText { heading: true; text: "反馈类型"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
+            ReadableText { heading: true; text: "反馈类型"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: Theme.text }
+            // The row runs to the screen's edges, so a tile cut there reads as
+            // one more to scroll to; the bar below says the row scrolls.
             ListView {
                 id: typeRow
                 Layout.fillWidth: true
+                Layout.leftMargin: -20
+                Layout.rightMargin: -20
                 Layout.topMargin: 12
-                Layout.preferredHeight: 88
+                Layout.preferredHeight: 88 + 10
                 orientation: ListView.Horizontal
                 spacing: 12
+                leftMargin: 20
+                rightMargin: 20
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                ScrollIndicator.horizontal: ScrollIndicator {
+                    active: typeRow.contentWidth + typeRow.leftMargin + typeRow.rightMargin > typeRow.width
+                    Accessible.ignored: true
+                }
                 model: screenState.types
                 delegate: AbstractButton {
                     id: tile
@@ -93,7 +103,7 @@ Page {
                         radius: 12
                         color: tile.selected ? Qt.rgba(tile.tint.r, tile.tint.g, tile.tint.b, 0.1) : "white"
                         border.width: tile.selected ? 2 : 1
-                        border.color: tile.selected ? tile.tint : "#E0E0E0"
+                        border.color: tile.selected ? tile.tint : Theme.divider
                         Behavior on color { ColorAnimation { duration: 200 } }
                         Behavior on border.color { ColorAnimation { duration: 200 } }
                     }
@@ -111,7 +121,7 @@ Page {
                             text: tile.modelData.label
                             font.pixelSize: Theme.sp(13)
                             font.weight: tile.selected ? Font.DemiBold : Font.Normal
-                            color: tile.selected ? tile.tint : "#666666"
+                            color: tile.selected ? tile.tint : Theme.secondaryText
                             Behavior on color { ColorAnimation { duration: 200 } }
                         }
                     }
@@ -121,8 +131,8 @@ Page {
             Row {
                 Layout.topMargin: 24
                 spacing: 2
-                ReadableText { heading: true; text: "反馈内容"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
-                Text { text: "*"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#F44336" }
+                ReadableText { heading: true; text: "反馈内容"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: Theme.text }
+                Text { text: "*"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: Theme.failure }
             }
             Rectangle {
                 Layout.fillWidth: true
@@ -131,7 +141,7 @@ Page {
                 radius: 12
                 color: "white"
                 border.width: contentField.activeFocus ? 1.5 : 1
-                border.color: screenState.contentError !== "" ? "#D32F2F" : (contentField.activeFocus ? "#9C27B0" : "#E0E0E0")
+                border.color: screenState.contentError !== "" ? Theme.errorText : (contentField.activeFocus ? Theme.purple : Theme.divider)
                 TextArea {
                     id: contentField
                     objectName: "feedbackContent"
@@ -139,12 +149,17 @@ Page {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.top: parent.top
-                    anchors.margins: 4
+                    anchors.margins: 1 // inside the border
+                    leftPadding: 14
+                    rightPadding: 14
+                    topPadding: 12
+                    bottomPadding: 8
                     // Up to eight lines high, then it scrolls inside.
-                    implicitHeight: Math.min(Math.max(contentHeight, 4 * 22) , 8 * 22) + topPadding + bottomPadding
+                    implicitHeight: Math.min(Math.max(contentHeight, 4 * lines.height), 8 * lines.height) + topPadding + bottomPadding
+                    FontMetrics { id: lines; font: contentField.font }
                     wrapMode: TextEdit.Wrap
                     font.pixelSize: Theme.sp(15)
-                    color: "#333333"
+                    color: Theme.text
                     // The hint wraps like the text would, so it is drawn here.
                     background: Text {
                         visible: contentField.length === 0 && contentField.preeditText.length === 0
@@ -152,7 +167,7 @@ Page {
                         y: contentField.topPadding
                         width: contentField.width - contentField.leftPadding - contentField.rightPadding
                         text: contentField.hint
-                        color: "#9E9E9E"
+                        color: Theme.placeholder
                         font: contentField.font
                         wrapMode: Text.Wrap
                     }
@@ -182,7 +197,7 @@ Page {
                     anchors.margins: 10
                     text: screenState.counterText
                     font.pixelSize: Theme.sp(12)
-                    color: screenState.counterWarning ? "#F44336" : "#999999"
+                    color: screenState.counterWarning ? Theme.failure : Theme.hintText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "已输入" + screenState.counterText + "字"
                 }
@@ -194,11 +209,11 @@ Page {
                 visible: screenState.contentError !== ""
                 text: screenState.contentError
                 font.pixelSize: Theme.sp(12)
-                color: "#D32F2F"
+                color: Theme.errorText
             }
 
-            ReadableText { heading: true; Layout.topMargin: 24; text: "联系方式（选填）"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: "#333333" }
-            ReadableText { Layout.topMargin: 4; text: "方便我们跟进反馈进展"; font.pixelSize: Theme.sp(13); color: "#999999" }
+            ReadableText { heading: true; Layout.topMargin: 24; text: "联系方式（选填）"; font.pixelSize: Theme.sp(16); font.weight: Font.DemiBold; color: Theme.text }
+            ReadableText { Layout.topMargin: 4; text: "方便我们跟进反馈进展"; font.pixelSize: Theme.sp(13); color: Theme.hintText }
             TextField {
                 id: contactField
                 Layout.fillWidth: true
@@ -207,9 +222,9 @@ Page {
                 leftPadding: 14
                 rightPadding: 14
                 font.pixelSize: Theme.sp(15)
-                color: "#333333"
+                color: Theme.text
                 placeholderText: "手机号 / 邮箱"
-                placeholderTextColor: "#9E9E9E"
+                placeholderTextColor: Theme.placeholder
                 // Opens on the number pad but lets an e-mail address be typed.
                 inputMethodHints: Qt.ImhPreferNumbers | Qt.ImhNoAutoUppercase
                 Accessible.role: Accessible.EditableText
@@ -222,7 +237,7 @@ Page {
                     radius: 12
                     color: "white"
                     border.width: contactField.activeFocus ? 1.5 : 1
-                    border.color: contactField.activeFocus ? "#9C27B0" : "#E0E0E0"
+                    border.color: contactField.activeFocus ? Theme.purple : Theme.divider
                 }
             }
 
@@ -233,7 +248,7 @@ Page {
                 Layout.topMargin: 32
                 implicitHeight: 52
                 text: "提交反馈"
-                fill: "#9C27B0"
+                fill: Theme.purple
                 busy: screenState.submitting
                 enabled: !screenState.submitting
                 Accessible.name: "提交反馈"
@@ -255,21 +270,21 @@ Page {
                     spacing: 6
                     RowLayout {
                         spacing: 6
-                        Icon { name: "tips_and_updates"; size: 18; color: "#9C27B0" }
-                        ReadableText { heading: true; text: "温馨提示"; font.pixelSize: Theme.sp(14); font.weight: Font.DemiBold; color: "#9C27B0" }
+                        Icon { name: "tips_and_updates"; size: 18; color: Theme.purple }
+                        ReadableText { heading: true; text: "温馨提示"; font.pixelSize: Theme.sp(14); font.weight: Font.DemiBold; color: Theme.purple }
                     }
                     ReadableText {
                         Layout.fillWidth: true
                         text: "• 请尽量详细描述问题，包括操作步骤、预期结果等"
                         font.pixelSize: Theme.sp(13)
-                        color: "#666666"
+                        color: Theme.secondaryText
                         wrapMode: Text.Wrap
                     }
                     ReadableText {
                         Layout.fillWidth: true
                         text: "• Bug 反馈建议附带设备型号和系统版本"
                         font.pixelSize: Theme.sp(13)
-                        color: "#666666"
+                        color: Theme.secondaryText
                         wrapMode: Text.Wrap
                     }
                 }

@@ -123,13 +123,13 @@ Page {
                             anchors.topMargin: 8
                             anchors.bottomMargin: 8
                             radius: 20
-                            color: "#E9ECEF"
+                            color: Theme.searchFill
                             RowLayout {
                                 anchors.fill: parent
                                 anchors.leftMargin: 12
                                 anchors.rightMargin: 12
                                 spacing: 6
-                                Icon { name: "search"; size: 20; color: "#888888" }
+                                Icon { name: "search"; size: 20; color: Theme.tertiaryText }
                                 TextField {
                                     id: searchField
                                     objectName: "searchField"
@@ -137,7 +137,7 @@ Page {
                                     Accessible.role: Accessible.EditableText
                                     Accessible.name: "搜索事件名"
                                     placeholderText: "搜索事件名"
-                                    placeholderTextColor: "#9E9E9E"
+                                    placeholderTextColor: Theme.placeholder
                                     font.pixelSize: Theme.sp(15)
                                     background: Item {}
                                     topPadding: 0
@@ -169,8 +169,8 @@ Page {
                         width: ListView.view.width
                         topPadding: 80
                         spacing: 12
-                        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 56; color: "#F44336" }
-                        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: screenState.failureText; color: "#666666"; font.pixelSize: Theme.sp(15) }
+                        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 56; color: Theme.failure }
+                        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: screenState.failureText; color: Theme.secondaryText; font.pixelSize: Theme.sp(15) }
                     }
                 }
                 DelegateChoice {
@@ -179,8 +179,8 @@ Page {
                         width: ListView.view.width
                         topPadding: 80
                         spacing: 12
-                        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "event_note"; size: 56; color: "#BBBBBB" }
-                        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无相关事件"; color: "#999999"; font.pixelSize: Theme.sp(15) }
+                        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "event_note"; size: 56; color: Theme.disabledText }
+                        ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无相关事件"; color: Theme.hintText; font.pixelSize: Theme.sp(15) }
                     }
                 }
                 DelegateChoice {
@@ -233,7 +233,7 @@ Page {
                             anchors.centerIn: parent
                             spacing: 8
                             BusyIndicator { width: 20; height: 20; running: true; anchors.verticalCenter: parent.verticalCenter }
-                            ReadableText { text: "正在加载更多..."; color: "#999999"; font.pixelSize: Theme.sp(13); anchors.verticalCenter: parent.verticalCenter }
+                            ReadableText { text: "正在加载更多..."; color: Theme.hintText; font.pixelSize: Theme.sp(13); anchors.verticalCenter: parent.verticalCenter }
                         }
                     }
                 }
@@ -242,7 +242,7 @@ Page {
                     delegate: Item {
                         width: ListView.view.width
                         implicitHeight: 40
-                        ReadableText { anchors.centerIn: parent; text: "没有更多了"; color: "#999999"; font.pixelSize: Theme.sp(13) }
+                        ReadableText { anchors.centerIn: parent; text: "没有更多了"; color: Theme.hintText; font.pixelSize: Theme.sp(13) }
                     }
                 }
             }
@@ -255,7 +255,7 @@ Page {
         anchors.bottom: parent.bottom
         anchors.margins: 20
         iconName: "add"
-        fill: "#2575FC"
+        fill: Theme.accent
         Accessible.name: "添加事件"
         onClicked: screenState.addEvent()
     }
@@ -265,31 +265,33 @@ Page {
     property var deleteDialog: null
     Component {
         id: deleteDialogComponent
-        Dialog {
+        AppDialog {
             id: deleteDialog
             objectName: "deleteDialog"
             property var eventId
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 48, 320)
-            modal: true
-            focus: true // Esc closes it on the desktop
-            title: "删除事件"
-            Label { text: "确定要删除这个事件吗？"; wrapMode: Text.Wrap }
-            footer: DialogButtonBox {
-                TextLinkButton {
+            heading: "删除事件"
+            content: ReadableText {
+                Layout.fillWidth: true
+                text: "确定要删除这个事件吗？"
+                color: Theme.bodyText
+                font.pixelSize: Theme.sp(15)
+                wrapMode: Text.Wrap
+            }
+            buttons: [
+                DialogButton {
                     text: "取消"
-                    tint: "#999999"
+                    textColor: Theme.hintText
                     Accessible.name: "取消删除"
                     onClicked: deleteDialog.close()
-                }
-                TextLinkButton {
+                },
+                DialogButton {
                     text: "删除"
-                    tint: "#E84C3D"
+                    fill: Theme.danger
+                    textColor: "white"
                     Accessible.name: "确认删除事件"
                     onClicked: screenState.deleteEvent(deleteDialog.eventId)
                 }
-            }
+            ]
         }
     }
 }

@@ -43,7 +43,7 @@ Page {
                 implicitHeight: form.implicitHeight + 48
                 radius: 16
                 color: "white"
-                border.color: "#EEEEEE"
+                border.color: Theme.dividerLight
 
                 ColumnLayout {
                     id: form
@@ -99,18 +99,18 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 20
                 spacing: 0
-                ReadableText { text: "还没有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
+                ReadableText { text: "还没有账号？"; color: Theme.mutedText; font.pixelSize: Theme.sp(14) }
                 TextLinkButton {
                     text: "立即注册"
                     font.bold: true
-                    tint: "#2575FC"
+                    tint: Theme.accent
                     Accessible.name: "立即注册新账号"
                     onClicked: screenState.openRegister()
                 }
                 Item { implicitWidth: 8 }
                 TextLinkButton {
                     text: "忘记密码？"
-                    tint: "#808080"
+                    tint: Theme.mutedText
                     Accessible.name: "忘记密码，重置密码"
                     onClicked: screenState.openForgotPassword()
                 }

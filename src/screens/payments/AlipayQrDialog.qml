@@ -10,7 +10,7 @@ import Vantelo
 Popup {
     id: dialog
 
-    readonly property color alipayBlue: "#1677FF"
+    readonly property color alipayBlue: Theme.alipay
     // Sections have a fixed width: the dialog is always 300 wide.
     readonly property real sectionWidth: width - 40
     // Emitted once: true only when the payment was confirmed.
@@ -29,7 +29,7 @@ Popup {
     focus: true
     // Never by tapping outside; Esc and Back only while no poller runs.
     closePolicy: dialogState.canClose ? Popup.CloseOnEscape : Popup.NoAutoClose
-    Overlay.modal: Rectangle { color: "#80000000" }
+    Overlay.modal: Rectangle { color: Theme.scrimDark }
 
     AlipayQrDialogState {
         id: dialogState
@@ -60,13 +60,13 @@ Popup {
                 text: "支付宝扫码支付"
                 font.pixelSize: Theme.sp(17)
                 font.bold: true
-                color: "#1A1A1A"
+                color: Theme.title
             }
             ToolButton {
                 id: closeButton
                 Accessible.onPressAction: closeButton.clicked()
                 visible: dialogState.canClose
-                contentItem: Icon { name: "close"; color: "#666666"; size: 22 }
+                contentItem: Icon { name: "close"; color: Theme.secondaryText; size: 22 }
                 Accessible.role: Accessible.Button
                 Accessible.name: "关闭扫码支付"
                 onClicked: dialogState.close()
@@ -84,7 +84,7 @@ Popup {
             visible: dialogState.view === AlipayQrDialogState.Creating
             spacing: 14
             BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible; Material.accent: dialog.alipayBlue }
-            ReadableText { Layout.alignment: Qt.AlignHCenter; text: "正在生成订单…"; font.pixelSize: Theme.sp(14); color: "#666666" }
+            ReadableText { Layout.alignment: Qt.AlignHCenter; text: "正在生成订单…"; font.pixelSize: Theme.sp(14); color: Theme.secondaryText }
             Item { implicitHeight: 10 }
         }
 
@@ -97,14 +97,14 @@ Popup {
             Layout.bottomMargin: 20
             visible: dialogState.view === AlipayQrDialogState.Error
             spacing: 12
-            Icon { Layout.alignment: Qt.AlignHCenter; name: "error"; size: 48; color: "#FF3B30" }
+            Icon { Layout.alignment: Qt.AlignHCenter; name: "error"; size: 48; color: Theme.alertRed }
             ReadableText {
                 Layout.fillWidth: true
                 text: dialogState.errorText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: Theme.sp(14)
-                color: "#333333"
+                color: Theme.text
             }
             PayFilledButton {
                 Layout.fillWidth: true
@@ -112,7 +112,7 @@ Popup {
                 implicitHeight: 44
                 text: "重试"
                 fill: dialog.alipayBlue
-                disabledFill: "#A6C8FF"
+                disabledFill: Theme.accentDisabled
                 enabled: !dialogState.polling
                 Accessible.name: "重试支付"
                 onClicked: dialogState.retry()
@@ -128,8 +128,8 @@ Popup {
             Layout.bottomMargin: 20
             visible: dialogState.view === AlipayQrDialogState.Paid
             spacing: 12
-            Icon { Layout.alignment: Qt.AlignHCenter; name: "check_circle"; size: 64; color: "#4CAF50" }
-            ReadableText { Layout.alignment: Qt.AlignHCenter; text: dialogState.paidText; font.pixelSize: Theme.sp(16); font.bold: true; color: "#1A1A1A" }
+            Icon { Layout.alignment: Qt.AlignHCenter; name: "check_circle"; size: 64; color: Theme.success }
+            ReadableText { Layout.alignment: Qt.AlignHCenter; text: dialogState.paidText; font.pixelSize: Theme.sp(16); font.bold: true; color: Theme.title }
             Item { implicitHeight: 12 }
         }
 
@@ -148,7 +148,7 @@ Popup {
                 implicitHeight: 224
                 radius: 8
                 color: "white"
-                border.color: "#E5E5E5"
+                border.color: Theme.qrBorder
                 QrCode {
                     anchors.centerIn: parent
                     width: 200
@@ -164,14 +164,14 @@ Popup {
                 text: dialogState.productLine
                 font.pixelSize: Theme.sp(15)
                 font.bold: true
-                color: "#1A1A1A"
+                color: Theme.title
             }
             ReadableText {
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 text: "请打开「支付宝」App 扫一扫完成支付"
                 font.pixelSize: Theme.sp(13)
-                color: "#666666"
+                color: Theme.secondaryText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap // large text takes two lines
             }
@@ -189,7 +189,7 @@ Popup {
                 ReadableText {
                     text: dialogState.waitingText
                     font.pixelSize: Theme.sp(13)
-                    color: "#999999"
+                    color: Theme.hintText
                 }
             }
             RowLayout {
@@ -212,7 +212,7 @@ Popup {
                     font.pixelSize: Theme.sp(14)
                     text: "我已支付，查询"
                     fill: dialog.alipayBlue
-                    disabledFill: "#A6C8FF"
+                    disabledFill: Theme.accentDisabled
                     enabled: !dialogState.polling
                     Accessible.name: "我已支付，查询支付结果"
                     onClicked: dialogState.queryAgain()

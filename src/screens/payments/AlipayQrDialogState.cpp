@@ -83,7 +83,7 @@ void AlipayQrDialogState::createOrderAndPoll()
             const Error e = toError(std::current_exception());
             if (!self || !self->shown())
                 co_return;
-            self->m_error = PaymentScreens::errorText(e.textForm(), {});
+            self->m_error = PaymentScreens::errorText(userTextForm(e), {});
             emit self->changed();
             SnackBarCenter::instance().announce(self->errorText());
         }

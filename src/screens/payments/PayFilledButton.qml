@@ -10,7 +10,7 @@ Button {
     Accessible.onPressAction: button.clicked()
 
     property bool busy: false
-    property color fill: "#6366F1"
+    property color fill: Theme.payIndigo
     property color disabledFill: "#C7C9F5"
 
     implicitHeight: 50

@@ -7,8 +7,8 @@ Button {
     id: button
     Accessible.onPressAction: button.clicked()
 
-    property color tint: "#666666"
-    property color border: "#DDDDDD"
+    property color tint: Theme.secondaryText
+    property color border: Theme.outline
 
     implicitHeight: 46
     topInset: 0
@@ -22,14 +22,14 @@ Button {
     contentItem: Text {
         text: button.text
         font: button.font
-        color: button.enabled ? button.tint : "#BBBBBB"
+        color: button.enabled ? button.tint : Theme.disabledText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
         implicitHeight: 46
         radius: 12
-        color: button.down ? "#F2F2F2" : "white"
+        color: button.down ? Theme.pressedWhite : "white"
         border.color: button.border
         border.width: 1
     }

@@ -26,7 +26,7 @@ Page {
         productType: page.productType
     }
 
-    background: Rectangle { color: "#F5F5F5" }
+    background: Rectangle { color: Theme.neutralFill }
 
     header: ToolBar {
         implicitHeight: 56
@@ -36,7 +36,7 @@ Page {
             Accessible.onPressAction: backButton.clicked()
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "close"; color: "#1A1A1A" }
+            contentItem: Icon { name: "close"; color: Theme.title }
             Accessible.role: Accessible.Button
             Accessible.name: "关闭支付结果"
             onClicked: pageState.done()
@@ -46,7 +46,7 @@ Page {
             text: page.title
             font.pixelSize: Theme.sp(18)
             font.bold: true
-            color: "#1A1A1A"
+            color: Theme.title
         }
     }
 
@@ -62,14 +62,14 @@ Page {
         spacing: 12
         Accessible.role: Accessible.StaticText
         Accessible.name: row.reading
-        Text { text: row.label; font.pixelSize: Theme.sp(14); color: "#999999" }
+        Text { text: row.label; font.pixelSize: Theme.sp(14); color: Theme.hintText }
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignRight
             text: row.value
             font.pixelSize: Theme.sp(row.emphasised ? 20 : 14)
             font.bold: row.emphasised
-            color: "#1A1A1A"
+            color: Theme.title
             elide: Text.ElideMiddle
         }
     }
@@ -96,7 +96,7 @@ Page {
                 implicitWidth: 84
                 implicitHeight: 84
                 radius: 42
-                color: pageState.success ? "#4CD964" : "#FF3B30"
+                color: pageState.success ? "#4CD964" : Theme.alertRed
                 Icon { anchors.centerIn: parent; name: pageState.success ? "check" : "error_outline"; size: 52; color: "white" }
             }
             ReadableText {
@@ -106,7 +106,7 @@ Page {
                 text: pageState.title
                 font.pixelSize: Theme.sp(22)
                 font.bold: true
-                color: "#1A1A1A"
+                color: Theme.title
             }
             ReadableText {
                 Layout.alignment: Qt.AlignHCenter
@@ -116,7 +116,7 @@ Page {
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: Theme.sp(14)
-                color: "#666666"
+                color: Theme.secondaryText
             }
 
             // Order card.
@@ -151,7 +151,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 32
                 text: "查看充值记录"
-                fill: "#6366F1"
+                fill: Theme.payIndigo
                 onClicked: pageState.viewRechargeRecords()
             }
             PayOutlinedButton {

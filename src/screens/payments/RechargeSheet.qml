@@ -10,7 +10,7 @@ Popup {
     id: sheet
 
     property bool voiceTab: false
-    readonly property color indigo: "#6366F1"
+    readonly property color indigo: Theme.payIndigo
 
     width: parent ? parent.width : 390
     y: parent ? parent.height - height : 0
@@ -21,7 +21,7 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Overlay.modal: Rectangle { color: "#66000000" }
+    Overlay.modal: Rectangle { color: Theme.scrim }
 
     // Made for one showing (PaymentOverlays); it goes once its exit has run.
     onClosed: sheet.destroy(300)
@@ -66,7 +66,7 @@ Popup {
             implicitWidth: 40
             implicitHeight: 4
             radius: 2
-            color: "#DDDDDD"
+            color: Theme.outline
         }
         OfflineBanner {
             Layout.topMargin: 12
@@ -81,13 +81,13 @@ Popup {
             text: "余额充值"
             font.pixelSize: Theme.sp(20)
             font.bold: true
-            color: "#1A1A1A"
+            color: Theme.title
         }
         ReadableText {
             Layout.topMargin: 4
             text: "通过支付宝扫码支付"
             font.pixelSize: Theme.sp(13)
-            color: "#999999"
+            color: Theme.hintText
         }
 
         // Tabs.
@@ -96,7 +96,7 @@ Popup {
             Layout.topMargin: 18
             implicitHeight: 44
             radius: 12
-            color: "#F3F4F6"
+            color: Theme.pressedFill
             RowLayout {
                 anchors.fill: parent
                 anchors.margins: 4
@@ -121,7 +121,7 @@ Popup {
                             text: tab.modelData.label
                             font.pixelSize: Theme.sp(15)
                             font.bold: tab.current
-                            color: tab.current ? sheet.indigo : "#888888"
+                            color: tab.current ? sheet.indigo : Theme.tertiaryText
                         }
                         TapHandler { onTapped: sheetState.selectTab(tab.modelData.voice) }
                         activeFocusOnTab: true
@@ -149,9 +149,9 @@ Popup {
                 anchors.centerIn: parent
                 visible: !sheetState.loading && sheetState.packs.length === 0
                 spacing: 6
-                Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "shopping_bag"; size: 40; color: "#CCCCCC" }
-                ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无法获取充值商品"; font.pixelSize: Theme.sp(15); color: "#666666" }
-                ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "请检查网络后重试"; font.pixelSize: Theme.sp(13); color: "#999999" }
+                Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "shopping_bag"; size: 40; color: Theme.faintIcon }
+                ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无法获取充值商品"; font.pixelSize: Theme.sp(15); color: Theme.secondaryText }
+                ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "请检查网络后重试"; font.pixelSize: Theme.sp(13); color: Theme.hintText }
             }
 
             GridLayout {
@@ -174,7 +174,7 @@ Popup {
                         radius: 12
                         color: pack.selected ? "#F0F1FE" : "white"
                         border.width: pack.selected ? 2 : 1
-                        border.color: pack.selected || pack.activeFocus ? sheet.indigo : "#E5E7EB"
+                        border.color: pack.selected || pack.activeFocus ? sheet.indigo : Theme.fieldBorder
                         Accessible.role: Accessible.RadioButton
                         Accessible.name: pack.modelData.accessibleName
                         Accessible.checkable: true
@@ -188,13 +188,13 @@ Popup {
                                 text: pack.modelData.label
                                 font.pixelSize: Theme.sp(18)
                                 font.bold: true
-                                color: pack.selected ? sheet.indigo : "#1A1A1A"
+                                color: pack.selected ? sheet.indigo : Theme.title
                             }
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: pack.modelData.priceLabel
                                 font.pixelSize: Theme.sp(14)
-                                color: "#888888"
+                                color: Theme.tertiaryText
                             }
                         }
                         TapHandler { onTapped: sheetState.selectPack(pack.modelData.productId) }

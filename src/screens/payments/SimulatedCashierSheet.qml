@@ -17,7 +17,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
     visible: SimulatedCashier.active
-    Overlay.modal: Rectangle { color: "#66000000" }
+    Overlay.modal: Rectangle { color: Theme.scrim }
 
     // Esc and Back cancel, as leaving the Alipay app would.
     onClosed: {
@@ -41,7 +41,7 @@ Popup {
                 implicitWidth: 36
                 implicitHeight: 36
                 radius: 8
-                color: "#1677FF"
+                color: Theme.alipay
                 // The logo.
                 Accessible.role: Accessible.Graphic
                 Accessible.name: "支付宝"
@@ -49,8 +49,8 @@ Popup {
             }
             ColumnLayout {
                 spacing: 2
-                ReadableText { heading: true; text: "支付宝收银台（模拟）"; font.pixelSize: Theme.sp(17); font.bold: true; color: "#1A1A1A" }
-                ReadableText { text: "开发环境，由本地服务完成支付"; font.pixelSize: Theme.sp(12); color: "#999999" }
+                ReadableText { heading: true; text: "支付宝收银台（模拟）"; font.pixelSize: Theme.sp(17); font.bold: true; color: Theme.title }
+                ReadableText { text: "开发环境，由本地服务完成支付"; font.pixelSize: Theme.sp(12); color: Theme.hintText }
             }
         }
         ReadableText {
@@ -59,20 +59,20 @@ Popup {
             text: "¥" + SimulatedCashier.amount
             font.pixelSize: Theme.sp(34)
             font.bold: true
-            color: "#1A1A1A"
+            color: Theme.title
         }
         ReadableText {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
             text: "订单号 " + SimulatedCashier.orderNo
             font.pixelSize: Theme.sp(12)
-            color: "#999999"
+            color: Theme.hintText
         }
         PayFilledButton {
             Layout.fillWidth: true
             Layout.topMargin: 28
             text: "模拟支付"
-            fill: "#1677FF"
+            fill: Theme.alipay
             Accessible.name: "模拟支付，完成付款"
             onClicked: SimulatedCashier.answer(true)
         }

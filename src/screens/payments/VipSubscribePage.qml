@@ -15,7 +15,7 @@ Page {
 
     VipSubscribePageState { id: screenState }
 
-    background: Rectangle { color: "#F5F5F5" }
+    background: Rectangle { color: Theme.neutralFill }
 
     header: ToolBar {
         implicitHeight: 56
@@ -25,7 +25,7 @@ Page {
             Accessible.onPressAction: backButton.clicked()
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "arrow_back"; color: "#1A1A1A" }
+            contentItem: Icon { name: "arrow_back"; color: Theme.title }
             Accessible.role: Accessible.Button
             Accessible.name: "返回"
             onClicked: Navigator.pop()
@@ -35,7 +35,7 @@ Page {
             text: page.title
             font.pixelSize: Theme.sp(18)
             font.bold: true
-            color: "#1A1A1A"
+            color: Theme.title
         }
     }
 
@@ -91,7 +91,7 @@ Page {
                         wrapMode: Text.Wrap
                         font.pixelSize: Theme.sp(15)
                         font.bold: true
-                        color: "#1A1A2E"
+                        color: Theme.heading
                     }
                 }
             }
@@ -116,9 +116,9 @@ Page {
                 Column {
                     anchors.centerIn: parent
                     spacing: 6
-                    Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "shopping_bag"; size: 32; color: "#CCCCCC" }
-                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无法获取商品信息"; font.pixelSize: Theme.sp(15); color: "#666666" }
-                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "请检查网络后重试"; font.pixelSize: Theme.sp(13); color: "#999999" }
+                    Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "shopping_bag"; size: 32; color: Theme.faintIcon }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "暂无法获取商品信息"; font.pixelSize: Theme.sp(15); color: Theme.secondaryText }
+                    ReadableText { anchors.horizontalCenter: parent.horizontalCenter; text: "请检查网络后重试"; font.pixelSize: Theme.sp(13); color: Theme.hintText }
                 }
             }
 
@@ -135,7 +135,7 @@ Page {
                     radius: 14
                     color: "white"
                     border.width: card.selected ? 2 : (card.activeFocus ? 1 : 0)
-                    border.color: card.selected ? page.purple : "#C4B5FD"
+                    border.color: card.selected ? page.purple : Theme.vipBorder
 
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: card.modelData.accessibleName
@@ -159,12 +159,12 @@ Page {
                             implicitWidth: 48
                             implicitHeight: 48
                             radius: 12
-                            color: card.selected ? "#F3E8FF" : "#F5F5F5"
+                            color: card.selected ? "#F3E8FF" : Theme.neutralFill
                             Icon {
                                 anchors.centerIn: parent
                                 name: card.modelData.icon
                                 size: 26
-                                color: card.selected ? page.purple : "#9E9E9E"
+                                color: card.selected ? page.purple : Theme.placeholder
                             }
                         }
                         ColumnLayout {
@@ -178,7 +178,7 @@ Page {
                                     text: card.modelData.name
                                     font.pixelSize: Theme.sp(16)
                                     font.bold: true
-                                    color: card.selected ? page.purple : "#1A1A1A"
+                                    color: card.selected ? page.purple : Theme.title
                                 }
                                 Rectangle {
                                     implicitWidth: badgeText.implicitWidth + 12
@@ -196,9 +196,10 @@ Page {
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: card.modelData.validity
+                                // A number keeps its unit on its line ("30 天" never splits).
+                                text: card.modelData.validity.replace(/ (?=[天年])/g, "\u00A0")
                                 font.pixelSize: Theme.sp(13)
-                                color: "#888888"
+                                color: Theme.tertiaryText
                                 wrapMode: Text.Wrap
                             }
                         }
@@ -209,14 +210,14 @@ Page {
                                 text: card.modelData.price
                                 font.pixelSize: Theme.sp(22)
                                 font.bold: true
-                                color: card.selected ? page.purple : "#1A1A1A"
+                                color: card.selected ? page.purple : Theme.title
                             }
                             Text {
                                 Layout.alignment: Qt.AlignRight
                                 visible: card.modelData.perMonth.length > 0
                                 text: card.modelData.perMonth
                                 font.pixelSize: Theme.sp(12)
-                                color: "#999999"
+                                color: Theme.hintText
                             }
                         }
                     }
@@ -230,7 +231,7 @@ Page {
                 text: "支付方式"
                 font.pixelSize: Theme.sp(16)
                 font.bold: true
-                color: "#1A1A1A"
+                color: Theme.title
             }
 
             // The one payment method, always selected.
@@ -240,7 +241,7 @@ Page {
                 radius: 14
                 color: "white"
                 border.width: 2
-                border.color: "#1677FF"
+                border.color: Theme.alipay
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: "支付方式：支付宝"
                 Accessible.checkable: true
@@ -250,9 +251,9 @@ Page {
                     anchors.leftMargin: 16
                     anchors.rightMargin: 16
                     spacing: 12
-                    Icon { name: "account_balance_wallet"; size: 26; color: "#1677FF" }
-                    Text { Layout.fillWidth: true; text: "支付宝"; font.pixelSize: Theme.sp(16); color: "#1A1A1A" }
-                    Icon { name: "check_circle"; size: 24; color: "#1677FF" }
+                    Icon { name: "account_balance_wallet"; size: 26; color: Theme.alipay }
+                    Text { Layout.fillWidth: true; text: "支付宝"; font.pixelSize: Theme.sp(16); color: Theme.title }
+                    Icon { name: "check_circle"; size: 24; color: Theme.alipay }
                 }
             }
 

@@ -142,6 +142,7 @@ void VipSubscribePageState::subscribe()
         return;
     m_paying = true;
     m_orderNo.reset();
+    m_payingPlanName = tierOf(*product).name;
     emit changed();
     [](QPointer<VipSubscribePageState> self, AlipayProduct product) -> QCoro::Task<> {
         try {
@@ -156,7 +157,7 @@ void VipSubscribePageState::subscribe()
                 co_return;
             self->m_paying = false;
             emit self->changed();
-            SnackBarCenter::instance().show(PaymentScreens::errorText(e.textForm(), QStringLiteral("支付失败，请稍后重试")),
+            SnackBarCenter::instance().show(PaymentScreens::errorText(userTextForm(e), QStringLiteral("支付失败，请稍后重试")),
                                             SnackBarCenter::kRed, 3000, true);
         }
     }(this, *product);
@@ -169,7 +170,11 @@ void VipSubscribePageState::onPayResult(const IapResult &result)
         return;
     m_paying = false;
     emit changed();
-    // Close this page and show the outcome in its place.
+    // Close this page and show the outcome in its place, under the name the
+    // user chose the plan by (the service may call it otherwise).
+    PaymentResultData data = PaymentResultData::fromResult(result);
+    if (!m_payingPlanName.isEmpty())
+        data.productTitle = m_payingPlanName;
     Navigator::instance().pop();
-    PaymentScreens::showResult(PaymentResultData::fromResult(result));
+    PaymentScreens::showResult(data);
 }

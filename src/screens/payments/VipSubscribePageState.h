@@ -73,6 +73,8 @@ private:
 
     std::optional<User> m_user;
     std::optional<QString> m_selectedPlan;
+    // The card's name of the plan being paid.
+    QString m_payingPlanName;
     bool m_loading = false;
     bool m_paying = false;
     // The order this page started: only its result is this page's.

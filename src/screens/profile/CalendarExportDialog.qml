@@ -2,35 +2,28 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vantelo
 
-// "导出到日历": the save dialog where the user picks the file (desktop), then
+// "导出到日历": the save sheet where the user picks the file (desktop), then
 // the pages fetched with a cancel button, then the outcome. The profile screen
-// loads this file when the row is tapped, and only then: Qt Quick Dialogs is
-// not loaded before.
+// loads this file when the row is tapped, and only then.
 Item {
     // Once every part of this file is complete: the save dialog may open at once.
     Component.onCompleted: Qt.callLater(() => exportState.start())
 
     CalendarExportState {
         id: exportState
-        onSaveLocationRequested: saveDialog.open()
+        onSaveLocationRequested: saveDialog.show(exportState.suggestedFile)
     }
 
-    FileDialog {
+    FileSheet {
         id: saveDialog
         title: "导出到日历"
-        fileMode: FileDialog.SaveFile
-        // Qt's own dialog (where the platform has none) labels it "打开" otherwise.
-        acceptLabel: "保存"
-        rejectLabel: "取消"
-        defaultSuffix: "ics"
-        nameFilters: ["iCalendar 文件 (*.ics)"]
-        currentFolder: exportState.suggestedFolder
-        selectedFile: exportState.suggestedFile
-        onAccepted: exportState.saveTo(saveDialog.selectedFile)
+        mode: FileSheetState.Save
+        suffix: "ics"
+        kindName: "日历文件（.ics）"
+        onChosen: path => exportState.saveTo(path)
     }
 
     AppDialog {
@@ -40,7 +33,7 @@ Item {
         iconName: exportState.phase === CalendarExportState.Done ? "check_circle"
                 : exportState.phase === CalendarExportState.Failed ? "error_outline" : "event_available"
         iconColor: exportState.phase === CalendarExportState.Failed ? Theme.failure
-                 : exportState.phase === CalendarExportState.Done ? Theme.success : Theme.blue
+                 : exportState.phase === CalendarExportState.Done ? Theme.success : Theme.accent
         onWantedChanged: wanted ? open() : close()
         // Esc or a tap outside: cancels a running export, closes an outcome.
         onClosed: exportState.close()
@@ -50,7 +43,7 @@ Item {
                 visible: exportState.phase === CalendarExportState.Exporting
                 indeterminate: exportState.progress < 0
                 value: Math.max(0, exportState.progress)
-                Material.accent: Theme.blue
+                Material.accent: Theme.accent
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: exportState.progressText
             },
@@ -58,7 +51,7 @@ Item {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: exportState.progressText
-                color: "#4B5563"
+                color: Theme.bodyText
                 font.pixelSize: Theme.sp(14)
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.StaticText
@@ -68,7 +61,7 @@ Item {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: exportState.detailText
-                color: exportState.phase === CalendarExportState.Failed ? Theme.failure : "#4B5563"
+                color: exportState.phase === CalendarExportState.Failed ? Theme.failure : Theme.bodyText
                 font.pixelSize: Theme.sp(14)
                 wrapMode: Text.WrapAnywhere
                 Accessible.role: Accessible.StaticText
@@ -78,7 +71,7 @@ Item {
         buttons: DialogButton {
             text: exportState.buttonText
             Accessible.name: exportState.phase === CalendarExportState.Exporting ? "取消导出" : "关闭导出结果"
-            fill: exportState.phase === CalendarExportState.Exporting ? "#F5F5F5" : "#667EEA"
+            fill: exportState.phase === CalendarExportState.Exporting ? Theme.neutralFill : Theme.indigo
             textColor: exportState.phase === CalendarExportState.Exporting ? "black" : "white"
             onClicked: exportState.close()
         }

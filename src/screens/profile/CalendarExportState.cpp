@@ -36,16 +36,11 @@ double CalendarExportState::progress() const
     return m_pagesTotal > 0 ? double(m_pagesFetched) / m_pagesTotal : -1;
 }
 
-QUrl CalendarExportState::suggestedFolder() const
+QString CalendarExportState::suggestedFile() const
 {
     // Documents where the user has that folder, else the home folder.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QUrl::fromLocalFile(QDir(documents).exists() ? documents : QDir::homePath());
-}
-
-QUrl CalendarExportState::suggestedFile() const
-{
-    return QUrl::fromLocalFile(QDir(suggestedFolder().toLocalFile()).filePath(CalendarExport::kDefaultFileName));
+    return QDir(QDir(documents).exists() ? documents : QDir::homePath()).filePath(CalendarExport::kDefaultFileName);
 }
 
 void CalendarExportState::start()
@@ -61,15 +56,11 @@ void CalendarExportState::start()
     run(QDir(cache).filePath(CalendarExport::kDefaultFileName), true);
 }
 
-void CalendarExportState::saveTo(const QUrl &file)
+void CalendarExportState::saveTo(const QString &path)
 {
-    if (m_phase == Exporting)
+    if (m_phase == Exporting || path.isEmpty())
         return;
-    if (!file.isLocalFile()) {
-        finish(Failed, QStringLiteral("请选择本机上的文件"));
-        return;
-    }
-    run(file.toLocalFile(), false);
+    run(path, false);
 }
 
 void CalendarExportState::close()

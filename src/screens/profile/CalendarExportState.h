@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-#include <QUrl>
 
 // The "导出到日历" row of the profile menu: where the file goes (the desktop's
 // save dialog, or the phone's share sheet through PlatformShare), the pages
@@ -23,8 +22,7 @@ public:
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(QString detailText READ detailText NOTIFY changed)
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY changed)
-    Q_PROPERTY(QUrl suggestedFile READ suggestedFile CONSTANT)
-    Q_PROPERTY(QUrl suggestedFolder READ suggestedFolder CONSTANT)
+    Q_PROPERTY(QString suggestedFile READ suggestedFile CONSTANT)
 
     explicit CalendarExportState(QObject *parent = nullptr);
 
@@ -35,14 +33,14 @@ public:
     // The path written (and the events left out) after a success; the reason after a failure.
     QString detailText() const { return m_detail; }
     QString buttonText() const { return m_phase == Exporting ? QStringLiteral("取消") : QStringLiteral("确定"); }
-    QUrl suggestedFile() const;
-    QUrl suggestedFolder() const;
+    // Documents (else home) / vantelo-events.ics.
+    QString suggestedFile() const;
 
     // The menu row: asks the view for a file where the user chooses one,
     // otherwise exports into the cache and shares the file.
     Q_INVOKABLE void start();
-    // The file the save dialog chose.
-    Q_INVOKABLE void saveTo(const QUrl &file);
+    // The file the save sheet chose.
+    Q_INVOKABLE void saveTo(const QString &path);
     // The dialog's button, Esc or a tap outside: cancels a running export
     // (the file is not written), closes an outcome.
     Q_INVOKABLE void close();

@@ -20,7 +20,7 @@ Page {
     }
 
     title: screenState.title
-    background: Rectangle { color: "#F5F7FA" }
+    background: Rectangle { color: Theme.pageBackground }
 
     // The buttons send the forms, or Ctrl+Enter anywhere on the page; Enter in
     // a field moves on to the next one.
@@ -32,7 +32,7 @@ Page {
 
     header: ToolBar {
         implicitHeight: 56
-        background: Rectangle { color: "#667EEA" }
+        background: Rectangle { color: Theme.indigo }
         ToolButton {
             id: backButton
             Accessible.onPressAction: backButton.clicked()
@@ -70,8 +70,8 @@ Page {
             spacing: 16
             RowLayout {
                 spacing: 8
-                Icon { name: card.iconName; size: 22; color: "#667EEA" }
-                ReadableText { heading: true; text: card.heading; color: "#1A1A2E"; font.pixelSize: Theme.sp(17); font.bold: true }
+                Icon { name: card.iconName; size: 22; color: Theme.indigo }
+                ReadableText { heading: true; text: card.heading; color: Theme.heading; font.pixelSize: Theme.sp(17); font.bold: true }
             }
             ColumnLayout {
                 id: cardBody
@@ -82,7 +82,7 @@ Page {
     }
 
     component FieldLabel: ReadableText {
-        color: "#374151"
+        color: Theme.formLabel
         font.pixelSize: Theme.sp(14)
         font.weight: Font.Medium
     }
@@ -146,7 +146,7 @@ Page {
                     topInset: 0
                     bottomInset: 0
                     text: "保存资料"
-                    fill: "#667EEA"
+                    fill: Theme.indigo
                     busy: screenState.loading
                     enabled: !screenState.loading
                     Accessible.role: Accessible.Button
@@ -220,7 +220,7 @@ Page {
                     topInset: 0
                     bottomInset: 0
                     text: "修改密码"
-                    fill: "#E84C3D"
+                    fill: Theme.danger
                     enabled: !screenState.loading
                     Accessible.role: Accessible.Button
                     Accessible.name: "修改密码"
@@ -246,13 +246,13 @@ Page {
                     spacing: 12
                     RowLayout {
                         spacing: 8
-                        Icon { name: "delete_outline"; size: 22; color: "#E53935" }
-                        ReadableText { heading: true; text: "注销账号"; color: "#E53935"; font.pixelSize: Theme.sp(17); font.bold: true }
+                        Icon { name: "delete_outline"; size: 22; color: Theme.errorIcon }
+                        ReadableText { heading: true; text: "注销账号"; color: Theme.errorIcon; font.pixelSize: Theme.sp(17); font.bold: true }
                     }
                     ReadableText {
                         Layout.fillWidth: true
                         text: "注销后账号及全部数据将被永久删除且无法恢复。"
-                        color: "#6B7280"
+                        color: Theme.slateText
                         font.pixelSize: Theme.sp(14)
                         wrapMode: Text.Wrap
                     }
@@ -281,13 +281,13 @@ Page {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: "logout"
                                     size: 20
-                                    color: deleteButton.enabled ? "#E53935" : "#BDBDBD"
+                                    color: deleteButton.enabled ? Theme.errorIcon : Theme.disabledFill
                                 }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: deleteButton.text
                                     font: deleteButton.font
-                                    color: deleteButton.enabled ? "#E53935" : "#BDBDBD"
+                                    color: deleteButton.enabled ? Theme.errorIcon : Theme.disabledFill
                                 }
                             }
                         }
@@ -295,7 +295,7 @@ Page {
                             radius: 12
                             color: deleteButton.down ? "#FFEBEE" : "white"
                             border.width: deleteButton.visualFocus ? 2 : 1.5
-                            border.color: deleteButton.enabled ? "#E53935" : "#BDBDBD"
+                            border.color: deleteButton.enabled ? Theme.errorIcon : Theme.disabledFill
                         }
                     }
                 }
@@ -309,7 +309,7 @@ Page {
         objectName: "firstDeletionDialog"
         heading: "注销账号"
         iconName: "warning"
-        iconColor: "#E53935"
+        iconColor: Theme.errorIcon
         visible: screenState.deletionStep === EditProfileScreenState.FirstConfirmation
         onClosed: {
             if (screenState.deletionStep === EditProfileScreenState.FirstConfirmation)
@@ -321,22 +321,24 @@ Page {
                 text: "注销后将永久删除您的账号及全部数据，包括：\n\n"
                       + "• 账号信息（手机号、邮箱）\n• 所有生日/事件提醒\n• 短信与电话通知记录\n• 反馈记录\n\n"
                       + "此操作无法撤销，请谨慎操作。"
-                color: "#4B5563"
+                color: Theme.bodyText
                 font.pixelSize: Theme.sp(15)
-                lineHeight: 1.25
+                // A multiple of the text's size, not of the font's own (tall) line height.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Math.round(font.pixelSize * 1.25)
                 wrapMode: Text.Wrap
             }
         ]
         buttons: [
             DialogButton {
                 text: "取消"
-                fill: "#F5F5F5"
-                textColor: "#6B7280"
+                fill: Theme.neutralFill
+                textColor: Theme.slateText
                 onClicked: screenState.answerFirstConfirmation(false)
             },
             DialogButton {
                 text: "确认注销"
-                fill: "#E53935"
+                fill: Theme.errorIcon
                 textColor: "white"
                 onClicked: screenState.answerFirstConfirmation(true)
             }
@@ -378,20 +380,20 @@ Page {
                     radius: 8
                     color: "white"
                     border.width: wordField.activeFocus ? 2 : 1
-                    border.color: wordField.activeFocus ? "#E53935" : "#BDBDBD"
+                    border.color: wordField.activeFocus ? Theme.errorIcon : Theme.disabledFill
                 }
             }
         ]
         buttons: [
             DialogButton {
                 text: "取消"
-                fill: "#F5F5F5"
-                textColor: "#6B7280"
+                fill: Theme.neutralFill
+                textColor: Theme.slateText
                 onClicked: screenState.answerWordConfirmation(false, "")
             },
             DialogButton {
                 text: "永久删除"
-                fill: "#E53935"
+                fill: Theme.errorIcon
                 textColor: "white"
                 onClicked: screenState.answerWordConfirmation(true, wordField.text)
             }

@@ -34,7 +34,7 @@ Page {
             anchors.topMargin: 2
             anchors.bottomMargin: -2
             radius: parent.radius
-            color: "#0D000000"
+            color: Theme.shadow
         }
     }
 
@@ -48,11 +48,11 @@ Page {
         spacing: 8
         Accessible.role: Accessible.StaticText
         Accessible.name: infoRow.reading
-        Icon { name: infoRow.iconName; size: 18; color: "#9CA3AF" }
+        Icon { name: infoRow.iconName; size: 18; color: Theme.profileIcon }
         Text {
             Layout.fillWidth: true
             text: infoRow.text
-            color: "#4B5563"
+            color: Theme.bodyText
             font.pixelSize: Theme.sp(14)
             elide: Text.ElideRight
         }
@@ -71,8 +71,8 @@ Page {
             spacing: 4
             Accessible.role: Accessible.StaticText
             Accessible.name: balanceRow.reading
-            Text { Layout.fillWidth: true; text: balanceRow.label; color: "#6B7280"; font.pixelSize: Theme.sp(14) }
-            Text { Layout.fillWidth: true; text: balanceRow.value; color: "#1A1A2E"; font.pixelSize: Theme.sp(22); font.bold: true }
+            Text { Layout.fillWidth: true; text: balanceRow.label; color: Theme.slateText; font.pixelSize: Theme.sp(14) }
+            Text { Layout.fillWidth: true; text: balanceRow.value; color: Theme.heading; font.pixelSize: Theme.sp(22); font.bold: true }
         }
         PillButton {
             text: "充值"
@@ -129,7 +129,7 @@ Page {
                             heading: true
                             Layout.fillWidth: true
                             text: screenState.displayName
-                            color: "#1A1A2E"
+                            color: Theme.heading
                             font.pixelSize: Theme.sp(22)
                             font.bold: true
                             // Large text wraps the name rather than cutting it.
@@ -174,7 +174,7 @@ Page {
                             Layout.fillWidth: true
                             spacing: 16
                             // The divider between the two rows.
-                            Rectangle { visible: balance.index > 0; Layout.fillWidth: true; implicitHeight: 1; color: "#F0F0F0" }
+                            Rectangle { visible: balance.index > 0; Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline }
                             BalanceRow {
                                 Layout.fillWidth: true
                                 label: balance.modelData.label
@@ -222,13 +222,13 @@ Page {
                 ReadableText {
                     Layout.alignment: Qt.AlignHCenter
                     text: screenState.versionText
-                    color: "#9CA3AF"
+                    color: Theme.profileIcon
                     font.pixelSize: Theme.sp(13)
                 }
                 ReadableText {
                     Layout.alignment: Qt.AlignHCenter
                     text: screenState.companyName
-                    color: "#B0B5BD"
+                    color: Theme.profileFooter
                     font.pixelSize: Theme.sp(12)
                 }
                 DialogButton {
@@ -237,7 +237,7 @@ Page {
                     Layout.preferredHeight: 52
                     text: "退出登录"
                     fill: "#FFEFEE"
-                    textColor: "#E84C3D"
+                    textColor: Theme.danger
                     font.pixelSize: Theme.sp(16)
                     onClicked: logoutDialog.open()
                 }
@@ -250,33 +250,35 @@ Page {
         objectName: "invitationDialog"
         heading: "邀请语已复制"
         iconName: "check_circle"
-        iconColor: "#4CAF50"
+        iconColor: Theme.success
         content: [
             ReadableText {
                 Layout.fillWidth: true
                 text: "直接粘贴发给微信、QQ 好友即可！"
-                color: "#333333"
+                color: Theme.text
                 font.pixelSize: Theme.sp(15)
                 wrapMode: Text.Wrap
             },
             ReadableText {
                 Layout.fillWidth: true
                 text: "好友通过你的链接注册后，你们双方都能获得："
-                color: "#333333"
+                color: Theme.text
                 font.pixelSize: Theme.sp(15)
                 wrapMode: Text.Wrap
             },
             ReadableText {
                 Layout.fillWidth: true
                 text: "• 1年VIP会员\n• 10条短信提醒额度\n• 10分钟电话提醒额度"
-                color: "#666666"
+                color: Theme.secondaryText
                 font.pixelSize: Theme.sp(14)
-                lineHeight: 1.3
+                // A multiple of the text's size, not of the font's own (tall) line height.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Math.round(font.pixelSize * 1.3)
             }
         ]
         buttons: DialogButton {
             text: "确定"
-            fill: "#667EEA"
+            fill: Theme.indigo
             textColor: "white"
             onClicked: invitationDialog.close()
         }
@@ -290,7 +292,7 @@ Page {
             ReadableText {
                 Layout.fillWidth: true
                 text: "确定要退出登录吗？"
-                color: "#4B5563"
+                color: Theme.bodyText
                 font.pixelSize: Theme.sp(15)
                 wrapMode: Text.Wrap
             }
@@ -298,13 +300,13 @@ Page {
         buttons: [
             DialogButton {
                 text: "取消"
-                fill: "#F5F5F5"
+                fill: Theme.neutralFill
                 textColor: "black"
                 onClicked: logoutDialog.close()
             },
             DialogButton {
                 text: "退出"
-                fill: "#E84C3D"
+                fill: Theme.danger
                 textColor: "white"
                 onClicked: {
                     logoutDialog.close()
@@ -326,7 +328,7 @@ Page {
         background: Rectangle { radius: 16; color: "white" }
         BusyIndicator {
             running: parent.visible
-            Material.accent: "#667EEA"
+            Material.accent: Theme.indigo
             Accessible.role: Accessible.Indicator
             Accessible.name: "正在退出登录"
         }

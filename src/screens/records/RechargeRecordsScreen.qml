@@ -38,13 +38,13 @@ RecordsPage {
                     contentItem: Text {
                         text: chip.text
                         font: chip.font
-                        color: chip.selected ? "white" : "#666666"
+                        color: chip.selected ? "white" : Theme.secondaryText
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
                     background: Rectangle {
                         radius: 16
-                        color: chip.selected ? "#667EEA" : "#F2F3F7"
+                        color: chip.selected ? Theme.indigo : "#F2F3F7"
                     }
                 }
             }
@@ -72,7 +72,7 @@ RecordsPage {
             visible: row.kind === PagedList.LoadingMoreRow
             text: "加载中..."
             font.pixelSize: Theme.sp(13)
-            color: "#999999"
+            color: Theme.hintText
         }
 
         component Tag: Rectangle {
@@ -118,11 +118,11 @@ RecordsPage {
                     Flow {
                         Layout.fillWidth: true
                         spacing: 6
-                        Text { text: row.kindTitle; font.pixelSize: Theme.sp(15); font.bold: true; color: "#333333" }
+                        Text { text: row.kindTitle; font.pixelSize: Theme.sp(15); font.bold: true; color: Theme.text }
                         Tag { label: row.sourceTag; tint: row.sourceColor }
-                        Tag { visible: row.sandbox; label: "沙盒"; tint: "#999999" }
+                        Tag { visible: row.sandbox; label: "沙盒"; tint: Theme.hintText }
                     }
-                    Text { Layout.fillWidth: true; text: row.dateText; font.pixelSize: Theme.sp(12); color: "#999999"; wrapMode: Text.Wrap }
+                    Text { Layout.fillWidth: true; text: row.dateText; font.pixelSize: Theme.sp(12); color: Theme.hintText; wrapMode: Text.Wrap }
                 }
                 Text {
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter

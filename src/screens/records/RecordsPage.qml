@@ -27,7 +27,7 @@ Page {
             anchors.left: parent.left
             anchors.leftMargin: 4
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "arrow_back"; size: 24; color: "#333333" }
+            contentItem: Icon { name: "arrow_back"; size: 24; color: Theme.text }
             Accessible.role: Accessible.Button
             Accessible.name: "返回"
             onClicked: Navigator.pop()
@@ -37,7 +37,7 @@ Page {
             text: page.recordsState.title
             font.pixelSize: Theme.sp(18)
             font.weight: Font.DemiBold
-            color: "#333333"
+            color: Theme.text
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
@@ -47,7 +47,7 @@ Page {
             anchors.right: parent.right
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "refresh"; size: 24; color: "#333333" }
+            contentItem: Icon { name: "refresh"; size: 24; color: Theme.text }
             Accessible.role: Accessible.Button
             Accessible.name: "刷新" + page.recordsState.title
             onClicked: page.recordsState.loadRecords()
@@ -56,7 +56,7 @@ Page {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: "#EEEEEE"
+            color: Theme.dividerLight
         }
     }
 
@@ -85,13 +85,13 @@ Page {
                 width: parent.width - 64
                 visible: !page.recordsState.loading && page.recordsState.errorMessage !== ""
                 spacing: 14
-                Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 56; color: "#FF3B30" }
+                Icon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 56; color: Theme.alertRed }
                 ReadableText {
                     alert: true
                     Layout.fillWidth: true
                     text: page.recordsState.errorMessage
                     font.pixelSize: Theme.sp(14)
-                    color: "#888888"
+                    color: Theme.tertiaryText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                 }
@@ -99,9 +99,9 @@ Page {
                     Layout.alignment: Qt.AlignHCenter
                     implicitWidth: 120
                     implicitHeight: 44
-                    fill: "#667EEA"
+                    fill: Theme.indigo
                     text: "重试"
-                    background: Rectangle { radius: 22; color: "#667EEA" }
+                    background: Rectangle { radius: 22; color: Theme.indigo }
                     Accessible.name: "重试"
                     onClicked: page.recordsState.loadRecords()
                 }
@@ -131,13 +131,13 @@ Page {
                     text: page.recordsState.emptyTitle
                     font.pixelSize: Theme.sp(17)
                     font.weight: Font.DemiBold
-                    color: "#333333"
+                    color: Theme.text
                 }
                 ReadableText {
                     Layout.fillWidth: true
                     text: page.recordsState.emptyHint
                     font.pixelSize: Theme.sp(13)
-                    color: "#999999"
+                    color: Theme.hintText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                 }
@@ -153,7 +153,7 @@ Page {
                     Layout.bottomMargin: 4
                     text: page.recordsState.countText
                     font.pixelSize: Theme.sp(13)
-                    color: "#999999"
+                    color: Theme.hintText
                 }
                 ListView {
                     id: list
@@ -181,7 +181,7 @@ Page {
                         visible: list.pulled > 8
                         text: list.pulled > 64 ? "松开刷新" : "下拉刷新"
                         font.pixelSize: Theme.sp(12)
-                        color: "#999999"
+                        color: Theme.hintText
                     }
                 }
             }

@@ -45,7 +45,7 @@ RecordsPage {
                 running: parent.visible
                 Material.accent: row.accent
             }
-            ReadableText { text: "加载中..."; font.pixelSize: Theme.sp(13); color: "#999999"; anchors.verticalCenter: parent.verticalCenter }
+            ReadableText { text: "加载中..."; font.pixelSize: Theme.sp(13); color: Theme.hintText; anchors.verticalCenter: parent.verticalCenter }
         }
 
         CardShadow { anchors.fill: card; visible: card.visible; radius: card.radius }
@@ -86,11 +86,11 @@ RecordsPage {
                             text: row.eventTitle
                             font.pixelSize: Theme.sp(15)
                             font.bold: true
-                            color: "#333333"
+                            color: Theme.text
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
-                        Text { text: row.timeText; font.pixelSize: Theme.sp(12); color: "#999999" }
+                        Text { text: row.timeText; font.pixelSize: Theme.sp(12); color: Theme.hintText }
                     }
                     Rectangle {
                         implicitWidth: statusLabel.implicitWidth + 16
@@ -111,8 +111,8 @@ RecordsPage {
                         anchors.leftMargin: 12
                         anchors.rightMargin: 12
                         spacing: 6
-                        Icon { name: "phone"; size: 16; color: "#999999" }
-                        Text { Layout.fillWidth: true; text: row.phoneText; font.pixelSize: Theme.sp(14); color: "#666666" }
+                        Icon { name: "phone"; size: 16; color: Theme.hintText }
+                        Text { Layout.fillWidth: true; text: row.phoneText; font.pixelSize: Theme.sp(14); color: Theme.secondaryText }
                         Rectangle {
                             implicitWidth: amount.implicitWidth + 14
                             implicitHeight: amount.implicitHeight + 4

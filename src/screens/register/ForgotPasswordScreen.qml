@@ -116,7 +116,7 @@ Page {
             OutlinedButton {
                 Layout.fillWidth: true
                 text: "返回登录"
-                tint: "#2575FC"
+                tint: Theme.accent
                 onClicked: screenState.back()
             }
         }

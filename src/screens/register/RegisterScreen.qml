@@ -43,7 +43,7 @@ Page {
                 implicitHeight: form.implicitHeight + 48
                 radius: 16
                 color: "white"
-                border.color: "#EEEEEE"
+                border.color: Theme.dividerLight
 
                 ColumnLayout {
                     id: form
@@ -140,11 +140,11 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 20
                 spacing: 0
-                ReadableText { text: "已有账号？"; color: "#808080"; font.pixelSize: Theme.sp(14) }
+                ReadableText { text: "已有账号？"; color: Theme.mutedText; font.pixelSize: Theme.sp(14) }
                 TextLinkButton {
                     text: "立即登录"
                     font.bold: true
-                    tint: "#2575FC"
+                    tint: Theme.accent
                     Accessible.name: "立即登录，返回登录页面"
                     onClicked: screenState.openLogin()
                 }

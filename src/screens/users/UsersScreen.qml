@@ -51,7 +51,7 @@ Page {
             alert: true
             Layout.fillWidth: true
             text: screenState.errorText
-            color: "#F44336"
+            color: Theme.failure
             font.pixelSize: Theme.sp(14)
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -71,7 +71,7 @@ Page {
         visible: !screenState.loading && screenState.errorText === "" && screenState.count === 0
         text: "暂无用户"
         font.pixelSize: Theme.sp(16)
-        color: "#999999"
+        color: Theme.hintText
     }
 
     ListView {
@@ -116,7 +116,7 @@ Page {
         anchors.bottom: parent.bottom
         anchors.margins: 20
         iconName: "add"
-        fill: Theme.blue
+        fill: Theme.accent
         Accessible.name: "添加用户"
     }
 }

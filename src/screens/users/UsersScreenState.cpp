@@ -71,7 +71,7 @@ void UsersScreenState::loadUsers()
         try {
             users = co_await ApiService::getUsers();
         } catch (...) {
-            failure = toError(std::current_exception()).textForm();
+            failure = userTextForm(toError(std::current_exception()));
         }
         if (!self)
             co_return;
