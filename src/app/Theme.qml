@@ -105,6 +105,8 @@ QtObject {
     readonly property color failure: "#F44336"
     readonly property color errorText: "#D32F2F"
     readonly property color errorIcon: "#E53935"
+    // What a reading left out and why (the contacts import's notes).
+    readonly property color warningText: "#B45309"
 
     // Chosen at start-up from what the system has (Startup::useThemeFont).
     readonly property string fontFamily: Qt.application.font.family

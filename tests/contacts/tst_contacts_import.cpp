@@ -264,7 +264,7 @@ private slots:
         file.close();
 
         ContactsImportScreenState screen;
-        screen.openFile(QUrl::fromLocalFile(file.fileName()));
+        screen.openFile(file.fileName());
         QCOMPARE(screen.phase(), ContactsImportScreenState::Reading);
         QVERIFY(waitFor([&] { return screen.phase() == ContactsImportScreenState::Previewing; }));
         QCOMPARE(fx.env.server.countTo(kPage), 2);
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(screen.candidates()->data(screen.candidates()->index(1), ContactsImportModel::StatusTextRole).toString(), QStringLiteral("已导入"));
 
         ContactsImportScreenState again;
-        again.openFile(QUrl::fromLocalFile(file.fileName()));
+        again.openFile(file.fileName());
         QVERIFY(waitFor([&] { return again.phase() == ContactsImportScreenState::Previewing; }));
         QCOMPARE(again.headerText(), QStringLiteral("找到 5 个日期，已存在 4 个"));
         QCOMPARE(again.tickedCount(), 1); // 赵敏, left out the first time
@@ -306,7 +306,7 @@ private slots:
         file.write(kFile);
         file.close();
         ContactsImportScreenState screen;
-        screen.openFile(QUrl::fromLocalFile(file.fileName()));
+        screen.openFile(file.fileName());
         QVERIFY(waitFor([&] { return screen.phase() == ContactsImportScreenState::Previewing; }));
 
         ScriptedReply held = ScriptedReply::json(200, fx.store(Json{{"title", "李娜和王强的结婚纪念日"}}));
@@ -330,7 +330,7 @@ private slots:
     {
         Fixture fx;
         ContactsImportScreenState screen;
-        screen.openFile(QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/no-such-contacts.vcf")));
+        screen.openFile(QDir::tempPath() + QStringLiteral("/no-such-contacts.vcf"));
         QVERIFY(waitFor([&] { return screen.phase() == ContactsImportScreenState::Failed; }));
         QVERIFY2(screen.errorText().startsWith(QStringLiteral("无法打开文件")), qPrintable(screen.errorText()));
         QCOMPARE(fx.env.server.countTo(kPage), 0);

@@ -390,6 +390,7 @@ private slots:
         row("qr dialog closed order", "事件列表", "AlipayQrDialog");
         row("payment result", "支付结果");
         row("contacts import", "从通讯录导入");
+        row("contacts import file sheet", "从通讯录导入", "FileSheet");
         row("contacts import preview", "从通讯录导入");
         row("contacts import finished", "从通讯录导入");
     }
@@ -565,7 +566,9 @@ private slots:
             app.env.navigator.open(QStringLiteral("ContactsImport"));
             ContactsImportScreenState *state = app.wait<ContactsImportScreenState>();
             QVERIFY(state);
-            if (screen != QLatin1String("contacts import")) {
+            if (screen.endsWith(QLatin1String("file sheet"))) {
+                state->chooseSource();
+            } else if (screen != QLatin1String("contacts import")) {
                 QTemporaryDir dir;
                 QFile file(dir.filePath(QStringLiteral("contacts.vcf")));
                 QVERIFY(file.open(QIODevice::WriteOnly));
@@ -573,7 +576,7 @@ private slots:
                            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:王芳\r\nX-ALTBDAY;CALSCALE=chinese:2020-04L-08\r\nEND:VCARD\r\n"
                            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李娜\r\nnot a line\r\nEND:VCARD\r\n");
                 file.close();
-                state->openFile(QUrl::fromLocalFile(file.fileName()));
+                state->openFile(file.fileName());
                 QVERIFY(waitFor([&] { return state->phase() == ContactsImportScreenState::Previewing; }));
                 if (screen.endsWith(QLatin1String("finished"))) {
                     state->startImport();

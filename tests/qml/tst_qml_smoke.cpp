@@ -281,6 +281,12 @@ private slots:
         ContactsImportScreenState *state = app.wait<ContactsImportScreenState>();
         QVERIFY(state);
         QTest::qWait(50);
+        // The file sheet opens on the button, Esc closes it.
+        state->chooseSource();
+        QVERIFY(waitFor([&] { return app.popupShowing(QStringLiteral("FileSheet")) != nullptr; }));
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return app.popupShowing(QStringLiteral("FileSheet")) == nullptr; }));
+        QCOMPARE(env.navigator.routes().constLast(), QStringLiteral("ContactsImport"));
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("contacts.vcf")));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -289,7 +295,7 @@ private slots:
                    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李娜\r\nnot a line\r\nEND:VCARD\r\n");
         file.close();
 
-        state->openFile(QUrl::fromLocalFile(file.fileName()));
+        state->openFile(file.fileName());
         QVERIFY(waitFor([&] { return state->phase() == ContactsImportScreenState::Previewing; }));
         QTest::qWait(50);
         state->startImport();

@@ -66,12 +66,12 @@ void shootContactsScreens(Navigator &navigator, QQuickWindow *window, const std:
     ContactsImportScreenState *state = screen();
     if (!state)
         return;
-    state->openFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("没有这个文件.vcf"))));
+    state->openFile(dir.filePath(QStringLiteral("没有这个文件.vcf")));
     waitFor([&] { return state->phase() == ContactsImportScreenState::Failed; });
     settle(300);
     shoot(QStringLiteral("contacts-failed"));
 
-    state->openFile(QUrl::fromLocalFile(file));
+    state->openFile(file);
     waitFor([&] { return state->phase() == ContactsImportScreenState::Previewing; });
     settle(500);
     shoot(QStringLiteral("contacts-preview"));

@@ -28,7 +28,7 @@ Item {
                 Layout.fillWidth: true
                 text: header.importState.fileName
                 font.pixelSize: Theme.sp(12)
-                color: "#9CA3AF"
+                color: Theme.hintText
                 elide: Text.ElideMiddle
             }
             ReadableText {
@@ -37,7 +37,7 @@ Item {
                 text: header.importState.headerText
                 font.pixelSize: Theme.sp(17)
                 font.bold: true
-                color: "#333333"
+                color: Theme.text
                 wrapMode: Text.Wrap
             }
             ReadableText {
@@ -55,7 +55,7 @@ Item {
                 visible: text.length > 0
                 text: header.importState.problemsHeading.length > 0 ? header.importState.problemsHeading + "，详见列表末尾" : ""
                 font.pixelSize: Theme.sp(13)
-                color: "#B45309"
+                color: Theme.warningText
                 wrapMode: Text.Wrap
             }
             RowLayout {
@@ -64,7 +64,7 @@ Item {
                 ReadableText {
                     text: "提醒"
                     font.pixelSize: Theme.sp(14)
-                    color: "#666666"
+                    color: Theme.secondaryText
                 }
                 EditorComboBox {
                     Layout.fillWidth: true
@@ -79,7 +79,7 @@ Item {
                 Layout.fillWidth: true
                 text: "不勾选通知方式，不消耗短信和电话额度；导入后可在编辑事件时勾选。"
                 font.pixelSize: Theme.sp(12)
-                color: "#9CA3AF"
+                color: Theme.hintText
                 wrapMode: Text.Wrap
             }
             RowLayout {
@@ -90,7 +90,7 @@ Item {
                     Layout.fillWidth: true
                     text: "已勾选 " + header.importState.tickedCount + " 个"
                     font.pixelSize: Theme.sp(14)
-                    color: "#4B5563"
+                    color: Theme.bodyText
                 }
                 TextLinkButton {
                     text: header.importState.toggleAllText

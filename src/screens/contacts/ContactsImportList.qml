@@ -52,7 +52,7 @@ ListView {
             text: row.title
             padding: 12
             spacing: 8
-            Material.accent: Theme.blue
+            Material.accent: Theme.accent
             Accessible.name: row.title
             Accessible.description: row.description
             // The value, not the tap: a screen reader's toggle sets checked alone.
@@ -60,8 +60,7 @@ ListView {
             background: Rectangle {
                 radius: 12
                 color: "white"
-                border.width: box.visualFocus ? 2 : 0
-                border.color: Theme.blue
+                FocusRing { shown: box.visualFocus; cornerRadius: 12 }
             }
             // The indicator is drawn at the left padding: the texts start after it.
             contentItem: ColumnLayout {
@@ -75,7 +74,7 @@ ListView {
                         text: row.title
                         font.pixelSize: Theme.sp(15)
                         font.bold: true
-                        color: "#333333"
+                        color: Theme.text
                         wrapMode: Text.Wrap
                     }
                     Label {
@@ -83,7 +82,7 @@ ListView {
                         Layout.alignment: Qt.AlignTop
                         text: row.statusText
                         font.pixelSize: Theme.sp(12)
-                        color: row.statusText === "已导入" ? "#27AE60" : "#6B7280"
+                        color: row.statusText === "已导入" ? "#27AE60" : Theme.slateText
                         leftPadding: 6
                         rightPadding: 6
                         topPadding: 2
@@ -99,7 +98,7 @@ ListView {
                     Layout.leftMargin: box.indicator.width + box.spacing
                     text: row.dateText
                     font.pixelSize: Theme.sp(13)
-                    color: "#4B5563"
+                    color: Theme.bodyText
                     wrapMode: Text.Wrap
                 }
                 Text {
@@ -116,7 +115,7 @@ ListView {
                     visible: row.note.length > 0
                     text: row.note
                     font.pixelSize: Theme.sp(12)
-                    color: "#B45309"
+                    color: Theme.warningText
                     wrapMode: Text.Wrap
                 }
                 Text {

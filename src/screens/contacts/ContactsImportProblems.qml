@@ -20,7 +20,7 @@ ColumnLayout {
         text: problems.importState.problemsHeading
         font.pixelSize: Theme.sp(14)
         font.bold: true
-        color: "#B45309"
+        color: Theme.warningText
         wrapMode: Text.Wrap
     }
     Repeater {
@@ -32,7 +32,7 @@ ColumnLayout {
             Layout.rightMargin: 16
             text: modelData
             font.pixelSize: Theme.sp(13)
-            color: "#6B7280"
+            color: Theme.slateText
             wrapMode: Text.Wrap
         }
     }

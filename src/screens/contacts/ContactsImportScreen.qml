@@ -12,7 +12,19 @@ Page {
     // What a screen reader calls the page.
     title: "从通讯录导入"
 
-    ContactsImportScreenState { id: screenState }
+    ContactsImportScreenState {
+        id: screenState
+        onFileRequested: fileSheet.show(screenState.suggestedFolder)
+    }
+
+    FileSheet {
+        id: fileSheet
+        title: "选择通讯录文件"
+        mode: FileSheetState.Open
+        suffix: "vcf"
+        kindName: "通讯录文件（.vcf）"
+        onChosen: path => screenState.openFile(path)
+    }
 
     readonly property bool showsList: screenState.phase === ContactsImportScreenState.Previewing
                                       || screenState.phase === ContactsImportScreenState.Importing
@@ -52,7 +64,7 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             name: "contacts"
             size: 64
-            color: Theme.blue
+            color: Theme.accent
         }
         ReadableText {
             Layout.fillWidth: true
@@ -60,7 +72,7 @@ Page {
             text: "导入生日和纪念日"
             font.pixelSize: Theme.sp(18)
             font.bold: true
-            color: "#333333"
+            color: Theme.text
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -70,7 +82,7 @@ Page {
                   ? "从通讯录选择联系人，其中的生日、纪念日和农历生日会先列出来，确认后再导入。已有的事件不会重复导入。"
                   : "选择从手机通讯录导出的 .vcf 文件，其中的生日、纪念日和农历生日会先列出来，确认后再导入。已有的事件不会重复导入。"
             font.pixelSize: Theme.sp(14)
-            color: "#666666"
+            color: Theme.secondaryText
             lineHeight: Math.round(Theme.sp(14) * 1.5)
             lineHeightMode: Text.FixedHeight
             horizontalAlignment: Text.AlignHCenter
@@ -101,14 +113,14 @@ Page {
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
             running: parent.visible
-            Material.accent: Theme.blue
+            Material.accent: Theme.accent
             Accessible.ignored: true
         }
         ReadableText {
             Layout.alignment: Qt.AlignHCenter
             text: "正在读取 " + screenState.fileName
             font.pixelSize: Theme.sp(14)
-            color: "#666666"
+            color: Theme.secondaryText
         }
     }
 
@@ -140,7 +152,7 @@ Page {
                 Layout.fillWidth: true
                 visible: screenState.phase === ContactsImportScreenState.Importing
                 value: screenState.progress
-                Material.accent: Theme.blue
+                Material.accent: Theme.accent
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: screenState.progressText
             }
@@ -149,7 +161,7 @@ Page {
                 visible: screenState.phase === ContactsImportScreenState.Importing
                 text: screenState.progressText
                 font.pixelSize: Theme.sp(14)
-                color: "#4B5563"
+                color: Theme.bodyText
                 horizontalAlignment: Text.AlignHCenter
             }
             PrimaryButton {
@@ -165,7 +177,7 @@ Page {
                 visible: screenState.phase === ContactsImportScreenState.Importing
                 enabled: !screenState.cancelling
                 text: "取消"
-                tint: "#6B7280"
+                tint: Theme.slateText
                 Accessible.name: "取消导入"
                 onClicked: screenState.cancelImport()
             }

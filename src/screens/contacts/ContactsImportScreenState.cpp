@@ -9,6 +9,7 @@
 #include "ReadingText.h"
 #include "SnackBarCenter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -195,9 +196,10 @@ QString ContactsImportScreenState::progressText() const
 
 double ContactsImportScreenState::progress() const { return m_total > 0 ? double(m_done) / m_total : 0.0; }
 
-QUrl ContactsImportScreenState::suggestedFolder() const
+QString ContactsImportScreenState::suggestedFolder() const
 {
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return QFileInfo(downloads).isDir() ? downloads : QDir::homePath();
 }
 
 void ContactsImportScreenState::chooseSource()
@@ -222,11 +224,10 @@ void ContactsImportScreenState::chooseSource()
     }(this);
 }
 
-void ContactsImportScreenState::openFile(const QUrl &file)
+void ContactsImportScreenState::openFile(const QString &path)
 {
-    if (m_phase == Reading || m_phase == Importing || file.isEmpty())
+    if (m_phase == Reading || m_phase == Importing || path.isEmpty())
         return;
-    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
     read(ContactsImport::readFile(path), QFileInfo(path).fileName());
 }
 

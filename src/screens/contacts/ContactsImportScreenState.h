@@ -5,7 +5,6 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QQmlEngine>
-#include <QUrl>
 #include <QVariantList>
 
 #include <vector>
@@ -89,7 +88,8 @@ public:
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY changed)
     Q_PROPERTY(bool summaryIsFailure READ summaryIsFailure NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
-    Q_PROPERTY(QUrl suggestedFolder READ suggestedFolder CONSTANT)
+    // Where the file sheet opens: downloads, where a file sent from a phone lands, else home.
+    Q_PROPERTY(QString suggestedFolder READ suggestedFolder CONSTANT)
 
     explicit ContactsImportScreenState(QObject *parent = nullptr);
     ~ContactsImportScreenState() override;
@@ -117,12 +117,12 @@ public:
     QString summaryText() const { return m_summary; }
     bool summaryIsFailure() const { return m_summaryIsFailure; }
     QString errorText() const { return m_error; }
-    QUrl suggestedFolder() const;
+    QString suggestedFolder() const;
 
     // The button of the first step: the phone's contact picker, or asks the view for a file.
     Q_INVOKABLE void chooseSource();
     // The file the view's file sheet chose.
-    Q_INVOKABLE void openFile(const QUrl &file);
+    Q_INVOKABLE void openFile(const QString &path);
     Q_INVOKABLE void setTicked(int row, bool ticked);
     // 全选 ticks every date the user does not have yet; 全不选 unticks all.
     Q_INVOKABLE void toggleAll();
