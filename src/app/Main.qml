@@ -29,6 +29,7 @@ ApplicationWindow {
         "UsageRecords": "../screens/records/UsageRecordsScreen.qml",
         "RechargeRecords": "../screens/records/RechargeRecordsScreen.qml",
         "DeviceReminders": "../screens/reminders/DeviceRemindersScreen.qml",
+        "ContactsImport": "../screens/contacts/ContactsImportScreen.qml",
         // The purchase pages; the recharge sheet opens over the window (PaymentOverlays).
         "VipSubscribe": "../screens/payments/VipSubscribePage.qml",
         "PaymentResult": "../screens/payments/PaymentResultPage.qml"

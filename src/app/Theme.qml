@@ -107,6 +107,8 @@ QtObject {
     readonly property color errorIcon: "#E53935"
     // The device reminders' row and screen.
     readonly property color reminderAccent: "#F57C00"
+    // What a reading left out and why (the contacts import's notes).
+    readonly property color warningText: "#B45309"
 
     // Chosen at start-up from what the system has (Startup::useThemeFont).
     readonly property string fontFamily: Qt.application.font.family

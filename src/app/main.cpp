@@ -1,6 +1,7 @@
 #include "Await.h"
 #include "AuthService.h"
 #include "ExportCommand.h"
+#include "ImportCommand.h"
 #include "FirstFrameProbe.h"
 #include "Logging.h"
 #include "Navigator.h"
@@ -67,6 +68,8 @@ int main(int argc, char *argv[])
         return ExportCommand::run(argc, argv);
     if (ReminderAgent::requested(argc, argv))
         return ReminderAgent::run(argc, argv);
+    if (ImportCommand::requested(argc, argv))
+        return ImportCommand::run(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--self-test") == 0)
             g_selfTest = true;

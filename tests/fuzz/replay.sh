@@ -5,6 +5,12 @@
 set -eu
 target=$1
 shift
+# A target without reproducers yet has no folder for them.
+dirs=""
+for d in "$@"; do
+  [ -d "$d" ] && dirs="$dirs $d"
+done
+set -- $dirs
 count=$(find "$@" -type f | wc -l)
 if [ "$count" -eq 0 ]; then
   echo "replay: no inputs in $*" >&2

@@ -4,6 +4,8 @@
 #include "AlipayQrDialogState.h"
 #include "AlipayService.h"
 #include "CalendarScreenState.h"
+#include "ContactsImportScreenState.h"
+#include <QFile>
 #include "EditProfileScreenState.h"
 #include "Event.h"
 #include "EventDetailScreenState.h"
@@ -413,6 +415,10 @@ private slots:
         row("payment result", "支付结果");
         row("device reminders off", "本机提醒");
         row("device reminders on, no notification service", "本机提醒");
+        row("contacts import", "从通讯录导入");
+        row("contacts import file sheet", "从通讯录导入", "FileSheet");
+        row("contacts import preview", "从通讯录导入");
+        row("contacts import finished", "从通讯录导入");
     }
     void everyScreenStateReadsWhole()
     {
@@ -599,6 +605,35 @@ private slots:
             app.env.navigator.open(QStringLiteral("DeviceReminders"));
             if (screen.contains(QLatin1String(" on")))
                 QVERIFY(waitFor([&] { return app.byAccessibleName(QStringLiteral("妈妈的生日（农历二月初二）")) != nullptr; }));
+        } else if (screen.startsWith(QLatin1String("contacts import"))) {
+            app.env.server.on(QStringLiteral("POST"), QStringLiteral("/api/event/create"), [](const RecordedRequest &r) {
+                const Json body = parseJson(QString::fromUtf8(r.body));
+                if (body["title"] == "王芳的生日")
+                    return ScriptedReply::json(400, Json{{"message", "日期无效"}});
+                Json stored = body;
+                stored["id"] = 500;
+                return ScriptedReply::json(200, stored);
+            });
+            app.env.navigator.open(QStringLiteral("ContactsImport"));
+            ContactsImportScreenState *state = app.wait<ContactsImportScreenState>();
+            QVERIFY(state);
+            if (screen.endsWith(QLatin1String("file sheet"))) {
+                state->chooseSource();
+            } else if (screen != QLatin1String("contacts import")) {
+                QTemporaryDir dir;
+                QFile file(dir.filePath(QStringLiteral("contacts.vcf")));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张伟\r\nBDAY:1990-03-05\r\nEND:VCARD\r\n"
+                           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:王芳\r\nX-ALTBDAY;CALSCALE=chinese:2020-04L-08\r\nEND:VCARD\r\n"
+                           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李娜\r\nnot a line\r\nEND:VCARD\r\n");
+                file.close();
+                state->openFile(file.fileName());
+                QVERIFY(waitFor([&] { return state->phase() == ContactsImportScreenState::Previewing; }));
+                if (screen.endsWith(QLatin1String("finished"))) {
+                    state->startImport();
+                    QVERIFY(waitFor([&] { return state->phase() == ContactsImportScreenState::Finished; }));
+                }
+            }
         } else if (screen == QLatin1String("payment result")) {
             PaymentScreens::showResult(PaymentResultData{true, QStringLiteral("充值成功"), QStringLiteral("短信 50 条"), QStringLiteral("9.90"),
                                                          QStringLiteral("Q1"), QStringLiteral("SMS")});

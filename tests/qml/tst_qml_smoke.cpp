@@ -11,6 +11,8 @@
 #include "Event.h"
 #include "EventFormState.h"
 #include "CalendarExportState.h"
+#include "ContactsImportScreenState.h"
+#include <QFile>
 #include "CalendarScreenState.h"
 #include "EditProfileScreenState.h"
 #include "EventDetailScreenState.h"
@@ -257,6 +259,51 @@ private slots:
         env.navigator.open(QStringLiteral("/profile"));
         QVERIFY(waitFor([&] { return env.server.countTo(QStringLiteral("/api/auth/me")) == meCalls + 1; }));
         QTest::qWait(200);
+        QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
+    }
+
+    // The contacts import from the profile menu: its first step, a file read, the import and its outcome.
+    void contactsImportLoadsCleanly()
+    {
+        g_problems.clear();
+        FullApp app;
+        TestEnv &env = app.env;
+        qint64 nextId = 500;
+        env.server.on(QStringLiteral("POST"), QStringLiteral("/api/event/create"), [&](const RecordedRequest &r) {
+            Json body = parseJson(QString::fromUtf8(r.body));
+            body["id"] = nextId++;
+            return ScriptedReply::json(body["title"] == "王芳的生日" ? 400 : 200, body["title"] == "王芳的生日" ? Json{{"message", "日期无效"}} : body);
+        });
+        QVERIFY(app.window);
+        app.home()->onItemTapped(3);
+        ProfileScreenState *profile = app.wait<ProfileScreenState>();
+        QVERIFY(profile);
+        profile->openMenuItem(QStringLiteral("importContacts"));
+        ContactsImportScreenState *state = app.wait<ContactsImportScreenState>();
+        QVERIFY(state);
+        QTest::qWait(50);
+        // The file sheet opens on the button, Esc closes it.
+        state->chooseSource();
+        QVERIFY(waitFor([&] { return app.popupShowing(QStringLiteral("FileSheet")) != nullptr; }));
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return app.popupShowing(QStringLiteral("FileSheet")) == nullptr; }));
+        QCOMPARE(env.navigator.routes().constLast(), QStringLiteral("ContactsImport"));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("contacts.vcf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张伟\r\nBDAY:1990-03-05\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:王芳\r\nX-ALTBDAY;CALSCALE=chinese:2020-04L-08\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李娜\r\nnot a line\r\nEND:VCARD\r\n");
+        file.close();
+
+        state->openFile(file.fileName());
+        QVERIFY(waitFor([&] { return state->phase() == ContactsImportScreenState::Previewing; }));
+        QTest::qWait(50);
+        state->startImport();
+        QVERIFY(waitFor([&] { return state->phase() == ContactsImportScreenState::Finished; }));
+        QTest::qWait(50);
+        state->goBack();
+        QTest::qWait(100);
         QVERIFY2(g_problems.isEmpty(), qPrintable(g_problems.join(QLatin1Char('\n'))));
     }
 

@@ -6,6 +6,7 @@
 #include "AlipayService.h"
 #include "ArticleShots.h"
 #include "ReminderShots.h"
+#include "ContactsShots.h"
 #include "CalendarScreenState.h"
 #include "DatePickerState.h"
 #include "DevPaymentBridge.h"
@@ -255,6 +256,7 @@ int main(int argc, char *argv[])
         return ScriptedReply::json(200, Json{{"success", true}, {"paid", false}, {"status", ss(orderState)}});
     });
     installArticleRoutes(env.server);
+    installContactsRoutes(env.server);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -729,6 +731,7 @@ int main(int argc, char *argv[])
     }
     shootArticleScreens(env.navigator, g_window, [](const QString &name) { shoot(name); });
     shootReminderScreens(env, g_window, [](const QString &name) { shoot(name); });
+    shootContactsScreens(env.navigator, g_window, [](const QString &name) { shoot(name); });
 
     // The loading animation on its own page.
     QQmlComponent page(&engine);

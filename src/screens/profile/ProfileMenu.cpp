@@ -28,6 +28,8 @@ const std::vector<ProfileMenuEntry> &entries()
          QStringLiteral("导出全部事件，农历逐年换算"), 0xFF2575FC, {}, {}},
         {QStringLiteral("deviceReminders"), QStringLiteral("notifications_active"), QStringLiteral("本机提醒"),
          QStringLiteral("到点在本机弹出通知，不耗短信"), 0xFFF57C00, kDeviceReminders, {}},
+        {QStringLiteral("importContacts"), QStringLiteral("contacts"), QStringLiteral("从通讯录导入"),
+         QStringLiteral("导入生日和纪念日，农历生日也能识别"), 0xFF27AE60, kContactsImport, {}},
     };
     return rows;
 }

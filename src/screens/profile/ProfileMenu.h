@@ -29,4 +29,5 @@ inline const QString kEditProfile = QStringLiteral("EditProfile");
 inline const QString kAbout = QStringLiteral("About");
 inline const QString kFeedback = QStringLiteral("Feedback");
 inline const QString kDeviceReminders = QStringLiteral("DeviceReminders");
+inline const QString kContactsImport = QStringLiteral("ContactsImport");
 } // namespace ProfileMenu
