@@ -98,7 +98,7 @@ int run(int argc, char *argv[])
             print(stdout, QStringLiteral("试运行：将导入 %1 个，跳过 %2 个").arg(chosen.size()).arg(candidates - int(chosen.size())));
             return 0;
         }
-        const Outcome outcome = awaitBlocking(createAll(chosen, kDefaultReminder, &ImportBody::build, [&](const Progress &p) {
+        const ContactsImport::Outcome outcome = awaitBlocking(createAll(chosen, kDefaultReminder, &ImportBody::build, [&](const Progress &p) {
             if (p.failure.isEmpty())
                 print(stdout, QStringLiteral("已导入: ") + described(chosen[size_t(p.done - 1)]));
             else

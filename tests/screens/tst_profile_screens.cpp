@@ -173,7 +173,7 @@ private slots:
         for (const ProfileMenuEntry &e : ProfileMenu::entries())
             titles << e.title;
         QCOMPARE(titles, QStringList({"邀请好友得福利", "短信记录", "电话记录", "充值记录", "资料修改", "修改密码", "关于我们", "隐私政策", "我要反馈",
-                                      "导出到日历", "本机提醒"}));
+                                      "导出到日历", "本机提醒", "从通讯录导入"}));
         QCOMPARE(ProfileMenu::find(QStringLiteral("invite"))->subtitle, QStringLiteral("邀请好友注册，双方各得1年VIP+10条短信+10分钟电话"));
         QCOMPARE(ProfileMenu::find(QStringLiteral("feedback"))->accent, 0xFFFF6B6Bu);
     }
@@ -192,6 +192,7 @@ private slots:
         QTest::newRow("about") << "about" << "About" << "title" << QVariant("关于我们");
         QTest::newRow("feedback") << "feedback" << "Feedback" << "title" << QVariant("我要反馈");
         QTest::newRow("device reminders") << "deviceReminders" << "DeviceReminders" << "" << QVariant();
+        QTest::newRow("contacts import") << "importContacts" << "ContactsImport" << "" << QVariant();
     }
     void menuRoutes()
     {
