@@ -50,7 +50,9 @@ inline QCoro::Task<Outcome<void>> attempt(QCoro::Task<> task)
 
 // Runs the event loop until the task has finished and gives its result
 // (or rethrows its error). For start-up and tests only; never inside a screen.
-// QCoro 0.10's QCoro::waitFor() rethrows a task's error too: with it, this can go.
+// QCoro 0.8's QCoro::waitFor() does not pass a task's error on; from QCoro
+// 0.10 it rethrows it, and then awaitBlocking() can go in its favour.
+// attempt() above does not block and stays.
 template<typename T>
 T awaitBlocking(QCoro::Task<T> task)
 {

@@ -13,8 +13,7 @@
 
 #include <cstring>
 
-// The header list. Qt 6.7's QHttpHeaders keeps order and finds names without
-// regard to case too: with it, HttpHeaders can go, all but the masked log text.
+// The header list (see HttpClient.h).
 
 void HttpHeaders::set(const QString &name, const QString &value)
 {

@@ -12,6 +12,8 @@
 class QNetworkAccessManager;
 
 // Header list that keeps the order given and looks names up without regard to case.
+// Qt 6.4 has no such type; Qt 6.7's QHttpHeaders does both, and with it this
+// class can go, all but the masked log text (toLogString).
 class HttpHeaders
 {
 public:

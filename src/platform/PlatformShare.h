@@ -6,10 +6,10 @@
 // Where a file the app makes for the user goes (the calendar export).
 //
 // One implementation per platform. The desktop saves: the user names the
-// file in the save dialog first and the app writes it there. A phone shares:
-// the app writes the file into its cache and share() hands it to the
+// file in the app's file sheet first and the app writes it there. A phone
+// shares: the app writes the file into its cache and share() hands it to the
 // system's share sheet, from which the user picks the calendar or another
-// app. The phone implementations are described in the README.
+// app. The phone implementations are described in docs/export.md.
 class PlatformShare
 {
 public:
