@@ -7,6 +7,8 @@
 #include "Navigator.h"
 #include "ReminderAgent.h"
 #include "SelfTestLog.h"
+#include "KeyValueStore.h"
+#include "SecretStoreWarmUp.h"
 #include "Startup.h"
 #include "TextScale.h"
 
@@ -77,9 +79,15 @@ int main(int argc, char *argv[])
     if (g_selfTest)
         g_previousHandler = qInstallMessageHandler(selfTestHandler);
 
+    // 0. A session whose token is in the secret store decides the first
+    // route only once the store answers: its library and D-Bus session start
+    // now, beside everything below.
+    Startup::identifyApplication();
+    if (AuthService::sessionNeedsSecretStore(KeyValueStore::shared()))
+        SecretStoreWarmUp::start();
+
     // 1. The toolkit first: the store and the session need it.
     QGuiApplication app(argc, argv);
-    Startup::identifyApplication();
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Material"));

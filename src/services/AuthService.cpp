@@ -89,6 +89,11 @@ QCoro::Task<> AuthService::initialize()
     co_await loadAuthState();
 }
 
+bool AuthService::sessionNeedsSecretStore(const KeyValueStore &store)
+{
+    return store.read(kUserKey).has_value() && !TokenStore::inFile(store);
+}
+
 QCoro::Task<> AuthService::moveTokenToSecretStore()
 {
     co_await m_tokens.moveToSecretStore();

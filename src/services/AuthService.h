@@ -83,6 +83,10 @@ public:
 
     // Session store
     QCoro::Task<> initialize();
+    // Whether initialize() will ask the secret store: a user is saved and the
+    // token is not in the private file. Reads the file only; safe before the
+    // application object exists.
+    static bool sessionNeedsSecretStore(const KeyValueStore &store);
     // Moves a token kept in the private file into the secret store. Not part
     // of initialize(): reaching the store loads its libraries and may start a
     // D-Bus service, so the app does it once its first screen is up. Never raises.
