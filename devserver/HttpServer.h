@@ -102,7 +102,7 @@ public:
 
     DevResponse dispatch(DevRequest &request) const;
 
-    class Engine; // the connections, in HttpServer.cpp
+    class Engine; // the connections, in HttpEngine.h
 
 private:
     struct Route
