@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpWire.h"
+#include "HttpBasics.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/steady_timer.hpp>

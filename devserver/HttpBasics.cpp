@@ -1,4 +1,4 @@
-#include "HttpWire.h"
+#include "HttpBasics.h"
 
 namespace devhttp {
 namespace {
