@@ -110,6 +110,21 @@ QtObject {
     // What a reading left out and why (the contacts import's notes).
     readonly property color warningText: "#B45309"
 
+    // Shared by the event cards and the contacts import's rows.
+    readonly property color doneText: "#27AE60"
+    readonly property color doneFill: "#2027AE60"
+    readonly property color tagFill: "#F0F3F8"
+    readonly property color tagText: "#5A7BEF"
+    // Delete actions: the editor cards' bin, the danger buttons' border and press.
+    readonly property color deleteIcon: "#EF4444"
+    readonly property color dangerBorder: "#FFCDD2"
+    readonly property color dangerPressed: "#FFEBEE"
+    // A record's quiet ground, and an article row pressed.
+    readonly property color quietFill: "#FAFAFA"
+    readonly property color lilacFill: "#F3E5F5"
+    // The purchase buttons when they cannot be pressed.
+    readonly property color payDisabled: "#C7C9F5"
+
     // Chosen at start-up from what the system has (Startup::useThemeFont).
     readonly property string fontFamily: Qt.application.font.family
     readonly property string iconFamily: "Material Icons"

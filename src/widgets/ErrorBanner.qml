@@ -12,7 +12,7 @@ Rectangle {
     visible: message.length > 0
     implicitHeight: row.implicitHeight + 24
     radius: 10
-    color: "#FFEBEE"
+    color: Theme.dangerPressed
     border.width: bordered ? 1 : 0
     border.color: Theme.errorBorder
 

@@ -82,8 +82,8 @@ Rectangle {
                 implicitWidth: doneText.implicitWidth + 12
                 implicitHeight: doneText.implicitHeight + 4
                 radius: 6
-                color: "#2027AE60"
-                Text { id: doneText; anchors.centerIn: parent; text: "已完成"; font.pixelSize: Theme.sp(11); color: "#27AE60" }
+                color: Theme.doneFill
+                Text { id: doneText; anchors.centerIn: parent; text: "已完成"; font.pixelSize: Theme.sp(11); color: Theme.doneText }
             }
         }
 
@@ -110,8 +110,8 @@ Rectangle {
                 implicitWidth: repeat.implicitWidth + 12
                 implicitHeight: repeat.implicitHeight + 6
                 radius: 6
-                color: "#F0F3F8"
-                Text { id: repeat; anchors.centerIn: parent; text: card.repeatText; font.pixelSize: Theme.sp(11); color: "#5A7BEF" }
+                color: Theme.tagFill
+                Text { id: repeat; anchors.centerIn: parent; text: card.repeatText; font.pixelSize: Theme.sp(11); color: Theme.tagText }
             }
         }
 
@@ -158,8 +158,8 @@ Rectangle {
                 implicitWidth: 32
                 implicitHeight: 32
                 radius: 8
-                color: "#F0F3F8"
-                Icon { anchors.centerIn: parent; name: "edit"; size: 18; color: "#5A7BEF" }
+                color: Theme.tagFill
+                Icon { anchors.centerIn: parent; name: "edit"; size: 18; color: Theme.tagText }
                 MouseArea {
                     anchors.fill: parent
                     Accessible.role: Accessible.Button

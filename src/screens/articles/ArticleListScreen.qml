@@ -156,7 +156,7 @@ Page {
                 width: parent.width - 32
                 implicitHeight: Math.max(48, texts.implicitHeight) + 32
                 radius: 16
-                color: tap.pressed ? "#FAFAFA" : "white"
+                color: tap.pressed ? Theme.quietFill : "white"
 
                 Accessible.role: Accessible.Button
                 Accessible.name: "打开文章：" + row.title

@@ -82,14 +82,14 @@ ListView {
                         Layout.alignment: Qt.AlignTop
                         text: row.statusText
                         font.pixelSize: Theme.sp(12)
-                        color: row.statusText === "已导入" ? "#27AE60" : Theme.slateText
+                        color: row.statusText === "已导入" ? Theme.doneText : Theme.slateText
                         leftPadding: 6
                         rightPadding: 6
                         topPadding: 2
                         bottomPadding: 2
                         background: Rectangle {
                             radius: 6
-                            color: row.statusText === "已导入" ? "#2027AE60" : "#F0F3F8"
+                            color: row.statusText === "已导入" ? Theme.doneFill : Theme.tagFill
                         }
                     }
                 }
@@ -106,7 +106,7 @@ ListView {
                     Layout.leftMargin: box.indicator.width + box.spacing
                     text: row.detailText
                     font.pixelSize: Theme.sp(12)
-                    color: "#5A7BEF"
+                    color: Theme.tagText
                     wrapMode: Text.Wrap
                 }
                 Text {

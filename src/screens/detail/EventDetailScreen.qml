@@ -160,7 +160,7 @@ Page {
                             implicitWidth: countLabel.implicitWidth + 16
                             implicitHeight: countLabel.implicitHeight + 4
                             radius: height / 2
-                            color: "#F3E5F5"
+                            color: Theme.lilacFill
                             ReadableText {
                                 id: countLabel
                                 anchors.centerIn: parent
@@ -204,7 +204,7 @@ Page {
                     implicitHeight: failure.implicitHeight + 24
                     radius: 12
                     color: "#FFF5F5"
-                    border.color: "#FFCDD2"
+                    border.color: Theme.dangerBorder
                     ColumnLayout {
                         id: failure
                         anchors.left: parent.left

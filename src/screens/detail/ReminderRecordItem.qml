@@ -24,7 +24,7 @@ Rectangle {
     Accessible.name: entry.readingText
     implicitHeight: row.implicitHeight + 24
     radius: 12
-    color: "#FAFAFA"
+    color: Theme.quietFill
     border.color: Theme.hairline
 
     RowLayout {

@@ -38,7 +38,7 @@ Rectangle {
         implicitHeight: 36
         radius: 18
         Accessible.name: "删除信息 " + (nameField.text.length > 0 ? nameField.text : card.index + 1)
-        contentItem: Icon { name: "delete_outline"; size: 22; color: "#EF4444" }
+        contentItem: Icon { name: "delete_outline"; size: 22; color: Theme.deleteIcon }
         onClicked: card.formState.removeCustomField(card.fieldId)
     }
 

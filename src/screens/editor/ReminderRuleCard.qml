@@ -39,7 +39,7 @@ Rectangle {
         implicitHeight: 36
         radius: 18
         Accessible.name: "删除提醒" + card.reminderOrder
-        contentItem: Icon { name: "delete_outline"; size: 22; color: "#EF4444" }
+        contentItem: Icon { name: "delete_outline"; size: 22; color: Theme.deleteIcon }
         onClicked: card.formState.removeReminderConfig(card.ruleKey)
     }
 

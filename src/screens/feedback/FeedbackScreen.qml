@@ -273,7 +273,7 @@ Page {
                 Layout.topMargin: 24
                 implicitHeight: tips.implicitHeight + 28
                 radius: 12
-                color: "#F3E5F5"
+                color: Theme.lilacFill
                 ColumnLayout {
                     id: tips
                     anchors.left: parent.left

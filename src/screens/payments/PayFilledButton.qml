@@ -12,7 +12,7 @@ Button {
 
     property bool busy: false
     property color fill: Theme.payIndigo
-    property color disabledFill: "#C7C9F5"
+    property color disabledFill: Theme.payDisabled
 
     // The height at the usual text size.
     property real minimumHeight: 50

@@ -244,7 +244,7 @@ Popup {
                     Layout.preferredWidth: 1
                     text: "立即充值"
                     fill: sheet.indigo
-                    disabledFill: "#C7C9F5"
+                    disabledFill: Theme.payDisabled
                     busy: sheetState.paying
                     enabled: sheetState.canBuy
                     onClicked: sheetState.buy()

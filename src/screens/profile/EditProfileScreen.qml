@@ -233,7 +233,7 @@ Page {
                 implicitHeight: dangerColumn.implicitHeight + 40
                 radius: 16
                 color: "white"
-                border.color: "#FFCDD2"
+                border.color: Theme.dangerBorder
                 border.width: 1
                 ColumnLayout {
                     id: dangerColumn
@@ -294,7 +294,7 @@ Page {
                         }
                         background: Rectangle {
                             radius: 12
-                            color: deleteButton.down ? "#FFEBEE" : "white"
+                            color: deleteButton.down ? Theme.dangerPressed : "white"
                             border.width: deleteButton.visualFocus ? 2 : 1.5
                             border.color: deleteButton.enabled ? Theme.errorIcon : Theme.disabledFill
                         }
