@@ -15,15 +15,24 @@ constexpr qint64 kMicros = 1'000'000;
 
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
+// "HH:mm" exactly, as QTime::fromString(text, "HH:mm") reads it, without
+// the date-time parser: a big account has tens of thousands of rules.
+QTime clockTime(const QString &text)
+{
+    if (text.size() != 5 || text[2] != u':')
+        return {};
+    const auto digit = [&](int i) { return text[i] >= u'0' && text[i] <= u'9' ? text[i].unicode() - u'0' : -1; };
+    const int h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4);
+    if (h1 < 0 || h2 < 0 || m1 < 0 || m2 < 0)
+        return {};
+    return QTime(h1 * 10 + h2, m1 * 10 + m2); // invalid past 23:59
+}
+
 Due dueOf(const Source &source, const RuleTime &rule, const QDate &occurrence, qint64 moment)
 {
     return Due{source.eventId, rule.order, occurrence, rule.daysBefore, rule.at, moment, source.title, source.lunarText};
 }
 
-bool sooner(const Due &a, const Due &b)
-{
-    return std::tie(a.moment, a.eventId, a.ruleOrder) < std::tie(b.moment, b.eventId, b.ruleOrder);
-}
 } // namespace
 
 std::optional<qint64> localMoment(const QDate &day, const QTime &at)
@@ -73,7 +82,7 @@ std::optional<Source> sourceOf(const Event &event, int thisYear, QString *warnin
         ++order;
         // As the service reads a rule: 09:00 and the day itself when not given.
         const QString text = config.reminderTime.value_or(QStringLiteral("09:00"));
-        const QTime at = QTime::fromString(text, QStringLiteral("HH:mm"));
+        const QTime at = clockTime(text);
         if (!at.isValid())
             return refuse(QStringLiteral("第 %1 条提醒的时间无效").arg(order));
         const qint64 days = config.reminderDays.value_or(0);
@@ -98,17 +107,34 @@ Sources sourcesOf(const std::vector<Event> &events, int thisYear)
     return result;
 }
 
-std::optional<Due> nextDue(const Source &source, const RuleTime &rule, qint64 after)
+namespace {
+struct Moment
 {
-    // The first occurrence whose reminder day is not before `after`'s day; if
-    // its moment is not after `after`, the one following it.
-    auto occurrence = Recurrence::nextOccurrence(source.dates, localDate(after).addDays(rule.daysBefore));
+    QDate occurrence;
+    qint64 moment;
+};
+
+// The first occurrence whose reminder day is not before `afterDay` (the
+// local day of `after`); if its moment is not after `after`, the one
+// following it. The day comes in worked out: a local date costs a time zone
+// lookup, and a plan asks with one `after` for every rule.
+std::optional<Moment> nextMoment(const Source &source, const RuleTime &rule, qint64 after, const QDate &afterDay)
+{
+    auto occurrence = Recurrence::nextOccurrence(source.dates, afterDay.addDays(rule.daysBefore));
     for (int i = 0; occurrence && i < 3; ++i) {
         const auto moment = localMoment(occurrence->addDays(-rule.daysBefore), rule.at);
         if (moment && *moment > after)
-            return dueOf(source, rule, *occurrence, *moment);
+            return Moment{*occurrence, *moment};
         occurrence = Recurrence::nextOccurrence(source.dates, occurrence->addDays(1));
     }
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<Due> nextDue(const Source &source, const RuleTime &rule, qint64 after)
+{
+    if (const auto next = nextMoment(source, rule, after, localDate(after)))
+        return dueOf(source, rule, next->occurrence, next->moment);
     return std::nullopt;
 }
 
@@ -131,34 +157,39 @@ std::optional<Due> latestDue(const Source &source, const RuleTime &rule, qint64 
 
 std::vector<Due> upcoming(const std::vector<Source> &sources, qint64 after, std::size_t count)
 {
-    // Each rule's next moment; the soonest is taken and replaced by that rule's following one.
+    // Each rule's next moment; the soonest is taken and replaced by that
+    // rule's following one. The heap holds moments only: a Due copies the
+    // event's texts, made for the few taken.
     struct Next
     {
-        Due due;
+        qint64 moment;
+        QDate occurrence;
         const Source *source;
         const RuleTime *rule;
+        auto key() const { return std::tie(moment, source->eventId, rule->order); }
     };
-    const auto later = [](const Next &a, const Next &b) { return sooner(b.due, a.due); };
+    const auto later = [](const Next &a, const Next &b) { return b.key() < a.key(); };
     std::vector<Next> heap;
+    const QDate afterDay = localDate(after);
     for (const Source &source : sources) {
         for (const RuleTime &rule : source.rules) {
-            if (auto due = nextDue(source, rule, after))
-                heap.push_back(Next{std::move(*due), &source, &rule});
+            if (const auto next = nextMoment(source, rule, after, afterDay))
+                heap.push_back(Next{next->moment, next->occurrence, &source, &rule});
         }
     }
     std::make_heap(heap.begin(), heap.end(), later);
     std::vector<Due> result;
     while (result.size() < count && !heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), later);
-        Next next = std::move(heap.back());
+        const Next next = heap.back();
         heap.pop_back();
         if (result.size() + 1 < count) {
-            if (auto following = nextDue(*next.source, *next.rule, next.due.moment)) {
-                heap.push_back(Next{std::move(*following), next.source, next.rule});
+            if (const auto following = nextMoment(*next.source, *next.rule, next.moment, localDate(next.moment))) {
+                heap.push_back(Next{following->moment, following->occurrence, next.source, next.rule});
                 std::push_heap(heap.begin(), heap.end(), later);
             }
         }
-        result.push_back(std::move(next.due));
+        result.push_back(dueOf(*next.source, *next.rule, next.occurrence, next.moment));
     }
     return result;
 }

@@ -45,7 +45,9 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 export VANTELO_API_BASE_URL="http://127.0.0.1:$PORT"
-"$BUILD/tools/bench/vantelo_signin" 13800138000 <<<"demo1234" >/dev/null 2>&1 || { echo "agent_idle: sign-in failed" >&2; exit 1; }
+# The token goes to the private file: a keyring in this bare session would
+# ask for a password no one can type.
+DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus" "$BUILD/tools/bench/vantelo_signin" 13800138000 <<<"demo1234" >/dev/null 2>&1 || { echo "agent_idle: sign-in failed" >&2; exit 1; }
 INI="$WORK/data/vantelo.ini"
 USER_ID=$(python3 - "$INI" <<'PY'
 import re, sys
