@@ -21,7 +21,12 @@ KeyValueStore::KeyValueStore(const QString &filePath)
     QFile file(filePath);
     if (!file.exists() && file.open(QIODevice::WriteOnly))
         file.close();
-    if (!QFile::setPermissions(filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // Only when they differ: a change of mode wakes whoever watches the file
+    // (the reminder agent reads it afresh on each change).
+    const QFileDevice::Permissions privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions mode = QFile::permissions(filePath)
+                                          & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    if (mode != privateMode && !QFile::setPermissions(filePath, privateMode))
         qCWarning(lcStore) << "could not restrict the permissions of" << filePath;
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }

@@ -9,6 +9,8 @@
 #include "TestSupport.h"
 
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSignalSpy>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -255,6 +257,25 @@ private slots:
         KeyValueStore reopened(path);
         QCOMPARE(reopened.read(QStringLiteral("token")), std::optional<QString>(QStringLiteral("{\"accessToken\":\"a=b;c\",\"中\":1}")));
         QCOMPARE(reopened.read(QStringLiteral("user")), std::nullopt);
+    }
+
+    // Reading the settings touches nothing: the reminder agent watches the
+    // file and reads it afresh on each change, so a touch would wake it again.
+    void reopeningAPrivateStoreLeavesTheFileAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("vantelo.ini"));
+        KeyValueStore(path).write(QStringLiteral("user"), QStringLiteral("x"));
+        QFileSystemWatcher watcher({path});
+        QSignalSpy changed(&watcher, &QFileSystemWatcher::fileChanged);
+        const KeyValueStore reopened(path);
+        QCOMPARE(reopened.read(QStringLiteral("user")), std::optional<QString>(QStringLiteral("x")));
+        QTest::qWait(50);
+        QCOMPARE(changed.count(), 0);
+        // A file others can read is still made private.
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        const KeyValueStore restricted(path);
+        QCOMPARE(QFileInfo(path).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
     }
 
     void failedStoreWriteIsReported()
