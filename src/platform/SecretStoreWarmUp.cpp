@@ -24,8 +24,9 @@ void warmUp()
     const auto freeError = reinterpret_cast<Unref>(dlsym(library, "g_error_free"));
     if (!getSync || !unref || !freeError)
         return;
-    // libsecret keeps the connected service for the process; its later
-    // lookups on the main thread reuse it.
+    // The library and GIO are loaded and the session bus connected (GDBus
+    // keeps one connection per process, which the main thread's lookup
+    // reuses); libsecret still opens its own session for that lookup.
     void *error = nullptr;
     if (void *service = getSync(kOpenSession, nullptr, &error))
         unref(service);
