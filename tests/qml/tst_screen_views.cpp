@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 Q_IMPORT_QML_PLUGIN(VanteloPlugin)
 
@@ -296,6 +297,52 @@ private slots:
         start->forceActiveFocus();
         QQuickItem *next = FormKeys::nextTextField(start);
         QCOMPARE(next ? next->objectName() : from, to);
+    }
+
+    // The mouse wheel turns the pickers' wheels a notch at a time and
+    // scrolls a drop-down's list, as dragging does.
+    void wheelTurnsPickersAndScrollsLists()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Vantelo
+            Window {
+                width: 360; height: 640; visible: true
+                Tumbler { id: tumbler; objectName: "tumbler"; x: 0; y: 0; width: 80; height: 200; model: 24
+                          WheelSteps { wheel: tumbler } }
+                EditorComboBox { objectName: "years"; x: 100; y: 0; width: 200; accessibleName: "年"
+                                 model: Array.from({length: 200}, (_, i) => ({label: String(1900 + i)})) }
+            })", QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto wheel = [&](QPointF at, int notches) {
+            for (int i = 0; i < notches; ++i) {
+                QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(window, &event);
+            }
+        };
+
+        auto *tumbler = root->findChild<QQuickItem *>(QStringLiteral("tumbler"));
+        wheel(QPointF(40, 100), 2);
+        QCOMPARE(tumbler->property("currentIndex").toInt(), 2);
+
+        auto *years = root->findChild<QQuickItem *>(QStringLiteral("years"));
+        QMetaObject::invokeMethod(years->property("popup").value<QObject *>(), "open");
+        auto *popup = years->property("popup").value<QObject *>();
+        QVERIFY(waitFor([&] { return popup->property("opened").toBool(); }));
+        auto *list = popup->property("contentItem").value<QQuickItem *>();
+        QVERIFY(list);
+        const qreal before = list->property("contentY").toReal();
+        const QPointF inside = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        wheel(inside, 3);
+        QVERIFY(waitFor([&] { return list->property("contentY").toReal() > before + 50; }));
     }
 
     // What fails the self-test: the app's and QML's warnings, not Qt's notes
