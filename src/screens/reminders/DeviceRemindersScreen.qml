@@ -167,6 +167,9 @@ Page {
                         Text {
                             Layout.fillWidth: true
                             text: row.modelData.title
+                            // Two lines of the design, more as the text grows; cut only past them.
+                            wrapMode: Text.Wrap
+                            maximumLineCount: Theme.lines(2)
                             elide: Text.ElideRight
                             font.pixelSize: Theme.sp(15)
                             font.weight: Font.DemiBold
