@@ -11,7 +11,7 @@ namespace Autostart {
 namespace {
 QString configHome()
 {
-    // The specification: an unset, empty or relative value means ~/.config.
+    // As the XDG base directories define it: an unset, empty or relative value means ~/.config.
     const QString set = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!set.isEmpty() && QDir::isAbsolutePath(set))
         return set;

@@ -9,8 +9,8 @@ namespace Autostart {
 // Where the entry of that name lives.
 QString entryPath(const QString &name);
 // The entry's text: `program` with `arguments`, and the environment
-// variables given (NAME=value) set for it. Every part quoted as the Desktop
-// Entry Specification says, so that no value can add an argument; none when
+// variables given (NAME=value) set for it. Every part quoted by the rules of
+// desktop entry files, so that no value can add an argument; none when
 // a part cannot be written in an entry (a line break).
 QString entryText(const QString &title, const QString &comment, const QString &program, const QStringList &arguments,
                   const QStringList &environment);
