@@ -38,7 +38,7 @@ QtObject {
     readonly property color tertiaryText: "#888888"
     readonly property color mutedText: "#808080"
     readonly property color hintText: "#999999"
-    readonly property color placeholder: "#9E9E9E"
+    readonly property color promptText: "#9E9E9E"
     readonly property color disabledText: "#BBBBBB"
     readonly property color faintIcon: "#CCCCCC"
     readonly property color disabledFill: "#BDBDBD"

@@ -75,7 +75,7 @@ ColumnLayout {
         color: Theme.text
         // Kept, unseen, while the hint shows above: the field stays as wide
         // as its hint wants to be, which rows beside it go by.
-        placeholderTextColor: root.hintAbove ? "transparent" : Theme.placeholder
+        placeholderTextColor: root.hintAbove ? "transparent" : Theme.promptText
         onTextEdited: root.edited(text)
         onAccepted: root.accepted()
         EnterKey.type: root.nextOnEnter ? Qt.EnterKeyNext : Qt.EnterKeyDefault
@@ -120,7 +120,7 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             name: root.iconName
             size: 22
-            color: Theme.placeholder
+            color: Theme.promptText
         }
         Icon {
             visible: root.showEye
@@ -129,7 +129,7 @@ ColumnLayout {
             anchors.verticalCenter: parent.verticalCenter
             name: root.hidden ? "visibility_off" : "visibility"
             size: 22
-            color: Theme.placeholder
+            color: Theme.promptText
             MouseArea {
                 anchors.fill: parent
                 anchors.margins: -8

@@ -32,7 +32,7 @@ ColumnLayout {
         verticalAlignment: TextInput.AlignVCenter
         font.pixelSize: Theme.sp(15)
         color: Theme.text
-        placeholderTextColor: Theme.placeholder
+        placeholderTextColor: Theme.promptText
         selectByMouse: true
         Accessible.role: Accessible.EditableText
         Accessible.name: root.accessibleName

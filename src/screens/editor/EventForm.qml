@@ -195,7 +195,7 @@ Page {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: page.formState.dateText.length > 0 ? page.formState.dateText : "请选择日期"
                                 font.pixelSize: Theme.sp(15)
-                                color: page.formState.dateText.length > 0 ? Theme.text : Theme.placeholder
+                                color: page.formState.dateText.length > 0 ? Theme.text : Theme.promptText
                             }
                             Icon {
                                 anchors.right: parent.right
@@ -270,7 +270,7 @@ Page {
                 wrapMode: Text.Wrap
                 text: "还没有提醒，添加后将按时通知您"
                 font.pixelSize: Theme.sp(13)
-                color: Theme.placeholder
+                color: Theme.promptText
             }
             Repeater {
                 model: page.formState.reminderRules
@@ -342,7 +342,7 @@ Page {
                         font.pixelSize: Theme.sp(15)
                         color: Theme.text
                         placeholderText: "请输入事件描述（可选）"
-                        placeholderTextColor: Theme.placeholder
+                        placeholderTextColor: Theme.promptText
                         selectByMouse: true
                         KeyNavigation.priority: KeyNavigation.BeforeItem
                         KeyNavigation.tab: submit

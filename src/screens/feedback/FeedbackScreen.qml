@@ -175,7 +175,7 @@ Page {
                         y: contentField.topPadding
                         width: contentField.width - contentField.leftPadding - contentField.rightPadding
                         text: contentField.hint
-                        color: Theme.placeholder
+                        color: Theme.promptText
                         font: contentField.font
                         wrapMode: Text.Wrap
                     }
@@ -237,7 +237,7 @@ Page {
                 font.pixelSize: Theme.sp(15)
                 color: Theme.text
                 placeholderText: "手机号 / 邮箱"
-                placeholderTextColor: Theme.placeholder
+                placeholderTextColor: Theme.promptText
                 // Opens on the number pad but lets an e-mail address be typed.
                 inputMethodHints: Qt.ImhPreferNumbers | Qt.ImhNoAutoUppercase
                 Accessible.role: Accessible.EditableText

@@ -150,7 +150,7 @@ Page {
                                     Accessible.role: Accessible.EditableText
                                     Accessible.name: "搜索事件名"
                                     placeholderText: "搜索事件名"
-                                    placeholderTextColor: Theme.placeholder
+                                    placeholderTextColor: Theme.promptText
                                     font.pixelSize: Theme.sp(15)
                                     background: Item {}
                                     topPadding: 0

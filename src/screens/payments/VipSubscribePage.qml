@@ -178,7 +178,7 @@ Page {
                                 anchors.centerIn: parent
                                 name: card.modelData.icon
                                 size: 26
-                                color: card.selected ? page.purple : Theme.placeholder
+                                color: card.selected ? page.purple : Theme.promptText
                             }
                         }
                         ColumnLayout {
