@@ -1,5 +1,6 @@
 #include "ExportCommand.h"
 
+#include "CommandLine.h"
 #include "Await.h"
 #include "AuthService.h"
 #include "CalendarExport.h"
@@ -18,11 +19,7 @@ namespace ExportCommand {
 namespace {
 const char kOption[] = "--export-ics";
 
-void print(std::FILE *stream, const QString &line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stream);
-    std::fflush(stream);
-}
+using CommandLine::print;
 
 // The reason as a script's log should read it: without the app's own
 // "Exception: " markers, but with a library's "ClientException: " whole.
@@ -33,14 +30,7 @@ QString reasonOf(const Error &e)
 }
 } // namespace
 
-bool requested(int argc, char *argv[])
-{
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], kOption) == 0)
-            return true;
-    }
-    return false;
-}
+bool requested(int argc, char *argv[]) { return CommandLine::has(argc, argv, kOption); }
 
 int run(int argc, char *argv[])
 {

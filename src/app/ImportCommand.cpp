@@ -1,5 +1,6 @@
 #include "ImportCommand.h"
 
+#include "CommandLine.h"
 #include "Await.h"
 #include "AuthService.h"
 #include "ContactsImport.h"
@@ -19,11 +20,7 @@ namespace {
 const char kOption[] = "--import-vcf";
 const char kDryRun[] = "--dry-run";
 
-void print(std::FILE *stream, const QString &line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stream);
-    std::fflush(stream);
-}
+using CommandLine::print;
 
 // "张伟的生日（阳历 · 3月5日 1990年）"
 QString described(const ContactsImport::Candidate &c)
@@ -35,14 +32,7 @@ QString described(const ContactsImport::Candidate &c)
 }
 } // namespace
 
-bool requested(int argc, char *argv[])
-{
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], kOption) == 0)
-            return true;
-    }
-    return false;
-}
+bool requested(int argc, char *argv[]) { return CommandLine::has(argc, argv, kOption); }
 
 int run(int argc, char *argv[])
 {
