@@ -1,5 +1,6 @@
 #include "ReminderAgent.h"
 
+#include "CommandLine.h"
 #include "Await.h"
 #include "AuthService.h"
 #include "DeviceReminders.h"
@@ -37,11 +38,7 @@ constexpr qint64 kRetrySeconds = 30 * 60;
 // The first read of a schedule that was never read: the login's network may need a moment.
 constexpr qint64 kFirstReadSeconds = 60;
 
-void print(std::FILE *stream, const QString &line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stream);
-    std::fflush(stream);
-}
+using CommandLine::print;
 
 qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
@@ -150,24 +147,13 @@ private:
             if (m_ending)
                 co_return;
         }
-        switch (result.outcome) {
-        case ReminderSync::Outcome::Synced:
-            m_store.replaceAll(result.events, nowSeconds(), QStringLiteral("server"));
-            m_store.pruneFired(nowSeconds() - 31 * 86400);
-            break;
-        case ReminderSync::Outcome::Offline:
-            if (m_store.syncState().source != QLatin1String("server") && !result.events.empty())
-                m_store.replaceAll(result.events, result.keptAt.value_or(nowSeconds()), QStringLiteral("cache"));
-            else
-                m_store.noteOffline(true);
-            break;
-        case ReminderSync::Outcome::Refused:
+        if (result.outcome == ReminderSync::Outcome::Refused) {
             co_await sessionRefused();
             co_return;
-        case ReminderSync::Outcome::Failed:
-            print(stderr, QStringLiteral("读取事件失败: ") + result.reason);
-            break;
         }
+        if (result.outcome == ReminderSync::Outcome::Failed)
+            print(stderr, QStringLiteral("读取事件失败: ") + result.reason);
+        ReminderSync::keep(result, m_store, nowSeconds());
         m_runner.reload();
         planRefresh();
     }
@@ -180,8 +166,12 @@ private:
         m_ending = true;
         m_runner.stop();
         AuthService &auth = AuthService::instance();
-        if (auth.isSignedIn())
+        if (auth.isSignedIn()) {
+            const QPointer<Agent> self(this);
             co_await auth.logout();
+            if (!self)
+                co_return;
+        }
         DeviceReminders::forget(m_dataDir, KeyValueStore::shared(), m_user);
         m_notifications.show(DeviceNotification{0, QStringLiteral("Vantelo"), kExpired, nowSeconds(), QStringLiteral("session")});
         print(stderr, kExpired);
@@ -225,14 +215,7 @@ private:
 };
 } // namespace
 
-bool requested(int argc, char *argv[])
-{
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], kOption) == 0)
-            return true;
-    }
-    return false;
-}
+bool requested(int argc, char *argv[]) { return CommandLine::has(argc, argv, kOption); }
 
 int run(int argc, char *argv[])
 {
@@ -244,8 +227,7 @@ int run(int argc, char *argv[])
 
     const QString dataDir = QFileInfo(KeyValueStore::shared().filePath()).absolutePath();
     const QString folder = ReminderStore::directoryOf(dataDir);
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ReminderStore::makeDirectory(folder);
     QLockFile lock(DeviceReminders::agentLockPath(dataDir));
     lock.setStaleLockTime(0); // held for the agent's whole run; a dead holder's lock is taken over
     if (!lock.tryLock(0)) {

@@ -28,7 +28,6 @@ DeviceReminders *g_installed = nullptr;
 
 // Fired reminders older than this can no longer come round (the catch-up
 // reaches back a week); a clock set back further may show one again.
-constexpr qint64 kFiredKeptSeconds = 31 * 86400;
 // How many of the next reminders a phone's system is handed ahead.
 constexpr std::size_t kMostAhead = 60;
 
@@ -96,7 +95,7 @@ QString DeviceReminders::agentLockPath(const QString &dataDir)
 
 bool DeviceReminders::agentRunning(const QString &dataDir)
 {
-    QDir().mkpath(ReminderStore::directoryOf(dataDir));
+    ReminderStore::makeDirectory(ReminderStore::directoryOf(dataDir));
     QLockFile lock(agentLockPath(dataDir));
     lock.setStaleLockTime(0); // held for as long as the agent runs; a dead holder is still seen
     if (!lock.tryLock(0))
@@ -283,25 +282,9 @@ QCoro::Task<> DeviceReminders::syncNow()
         emit changed();
         co_return;
     }
-    const QString source = m_store->syncState().source;
-    bool changedEvents = false;
-    switch (result.outcome) {
-    case ReminderSync::Outcome::Synced:
-        changedEvents = m_store->replaceAll(result.events, now(), QStringLiteral("server"));
-        m_store->pruneFired(now() - kFiredKeptSeconds);
-        break;
-    case ReminderSync::Outcome::Offline:
-        // The service's whole list of an earlier time beats the first page the read cache kept.
-        if (source != QLatin1String("server") && !result.events.empty())
-            changedEvents = m_store->replaceAll(result.events, result.keptAt.value_or(now()), QStringLiteral("cache"));
-        else
-            m_store->noteOffline(true);
-        break;
-    case ReminderSync::Outcome::Refused:
-    case ReminderSync::Outcome::Failed:
+    const bool changedEvents = ReminderSync::keep(result, *m_store, now());
+    if (result.outcome == ReminderSync::Outcome::Refused || result.outcome == ReminderSync::Outcome::Failed)
         qCWarning(lcReminders).noquote() << "本机提醒未能读取事件: " + result.reason;
-        break;
-    }
     m_syncState = m_store->syncState();
     if (changedEvents)
         m_runner->reload();

@@ -73,6 +73,17 @@ QString ReminderStore::pathOf(const QString &dataDir, qint64 userId)
     return QDir(directoryOf(dataDir)).filePath(QStringLiteral("user-%1.sqlite").arg(userId));
 }
 
+bool ReminderStore::makeDirectory(const QString &dir, QString *why)
+{
+    if (!QDir().mkpath(dir)) {
+        if (why)
+            *why = QStringLiteral("cannot create ") + dir;
+        return false;
+    }
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
 void ReminderStore::removeFiles(const QString &path)
 {
     for (const QString &file : {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
@@ -98,12 +109,8 @@ bool ReminderStore::open()
 
 bool ReminderStore::openFile(QString *why)
 {
-    const QString dir = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(dir)) {
-        *why = QStringLiteral("cannot create ") + dir;
+    if (!makeDirectory(QFileInfo(m_path).absolutePath(), why))
         return false;
-    }
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Private before SQLite writes a byte; its journal takes the file's mode.
     if (!QFile::exists(m_path)) {
         QFile file(m_path);

@@ -33,6 +33,9 @@ public:
     ReminderStore &operator=(const ReminderStore &) = delete;
 
     static QString directoryOf(const QString &dataDir);
+    // Makes the folder, private to the user (0700): the app, the agent and
+    // its lock all start from it.
+    static bool makeDirectory(const QString &dir, QString *why = nullptr);
     static QString pathOf(const QString &dataDir, qint64 userId);
     // The file and what SQLite keeps beside it, once closed everywhere.
     static void removeFiles(const QString &path);

@@ -1,5 +1,7 @@
 #include "ReminderSync.h"
 
+#include "ReminderStore.h"
+
 #include "ApiService.h"
 #include "AuthService.h"
 #include "Error.h"
@@ -55,6 +57,29 @@ QCoro::Task<Result> fetchAll()
         qCDebug(lcReminders).noquote() << "读取事件失败: " + result.reason;
     }
     co_return result;
+}
+
+bool keep(const Result &result, ReminderStore &store, qint64 now)
+{
+    // Fired records older than any catch-up or rule can reach again.
+    constexpr qint64 kFiredKeptSeconds = 31 * 86400;
+    switch (result.outcome) {
+    case Outcome::Synced: {
+        const bool changed = store.replaceAll(result.events, now, QStringLiteral("server"));
+        store.pruneFired(now - kFiredKeptSeconds);
+        return changed;
+    }
+    case Outcome::Offline:
+        // The service's whole list of an earlier time beats the first page the read cache kept.
+        if (store.syncState().source != QLatin1String("server") && !result.events.empty())
+            return store.replaceAll(result.events, result.keptAt.value_or(now), QStringLiteral("cache"));
+        store.noteOffline(true);
+        return false;
+    case Outcome::Refused:
+    case Outcome::Failed:
+        break;
+    }
+    return false;
 }
 
 } // namespace ReminderSync

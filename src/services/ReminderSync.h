@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class ReminderStore;
+
 // The events the device reminders are made from: every page of the user's
 // active events, read with the session like the calendar export; without a
 // network, what the read cache kept of the list.
@@ -29,5 +31,11 @@ struct Result
 };
 
 QCoro::Task<Result> fetchAll();
+
+// Keeps what a read brought in the store (the app's and the agent's alike):
+// the service's list replaces the events and old fired records go; offline,
+// the read cache's list only where no list of the service is held. True when
+// the events changed.
+bool keep(const Result &result, ReminderStore &store, qint64 now);
 
 } // namespace ReminderSync
