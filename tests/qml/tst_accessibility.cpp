@@ -623,9 +623,7 @@ private slots:
                 QTemporaryDir dir;
                 QFile file(dir.filePath(QStringLiteral("contacts.vcf")));
                 QVERIFY(file.open(QIODevice::WriteOnly));
-                file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张伟\r\nBDAY:1990-03-05\r\nEND:VCARD\r\n"
-                           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:王芳\r\nX-ALTBDAY;CALSCALE=chinese:2020-04L-08\r\nEND:VCARD\r\n"
-                           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李娜\r\nnot a line\r\nEND:VCARD\r\n");
+                file.write(kScreenContacts);
                 file.close();
                 state->openFile(file.fileName());
                 QVERIFY(waitFor([&] { return state->phase() == ContactsImportScreenState::Previewing; }));

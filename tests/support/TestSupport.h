@@ -25,6 +25,12 @@
 // "Now" that tests set and move; waits are recorded and last a hundredth of
 // their length in real time, so polls and back-offs keep their order without
 // real seconds passing.
+// The contacts file the screen tests open: a solar birthday, a lunar one in
+// a leap month, and a card that cannot be read.
+inline const QByteArray kScreenContacts = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张伟\r\nBDAY:1990-03-05\r\nEND:VCARD\r\n"
+                                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:王芳\r\nX-ALTBDAY;CALSCALE=chinese:2020-04L-08\r\nEND:VCARD\r\n"
+                                          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李娜\r\nnot a line\r\nEND:VCARD\r\n";
+
 class ManualClock : public Clock
 {
 public:
