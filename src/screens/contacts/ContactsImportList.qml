@@ -39,6 +39,7 @@ ListView {
         required property bool ticked
         required property bool failed
         required property string description
+        required property bool imported
         width: ListView.view.width
         implicitHeight: box.implicitHeight
 
@@ -82,14 +83,14 @@ ListView {
                         Layout.alignment: Qt.AlignTop
                         text: row.statusText
                         font.pixelSize: Theme.sp(12)
-                        color: row.statusText === "已导入" ? Theme.doneText : Theme.slateText
+                        color: row.imported ? Theme.doneText : Theme.slateText
                         leftPadding: 6
                         rightPadding: 6
                         topPadding: 2
                         bottomPadding: 2
                         background: Rectangle {
                             radius: 6
-                            color: row.statusText === "已导入" ? Theme.doneFill : Theme.tagFill
+                            color: row.imported ? Theme.doneFill : Theme.tagFill
                         }
                     }
                 }

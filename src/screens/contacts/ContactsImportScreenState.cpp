@@ -97,6 +97,8 @@ QVariant ContactsImportModel::data(const QModelIndex &index, int role) const
         return r.failed;
     case DescriptionRole:
         return readingText({dateText(), detailText(), c.note(), statusText()});
+    case ImportedRole:
+        return r.imported();
     default:
         return {};
     }
@@ -105,7 +107,7 @@ QVariant ContactsImportModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ContactsImportModel::roleNames() const
 {
     return {{TitleRole, "title"},       {DateTextRole, "dateText"}, {DetailTextRole, "detailText"}, {StatusTextRole, "statusText"},
-            {NoteRole, "note"},         {TickedRole, "ticked"},     {FailedRole, "failed"},         {DescriptionRole, "description"}};
+            {NoteRole, "note"},         {TickedRole, "ticked"},     {FailedRole, "failed"},         {DescriptionRole, "description"}, {ImportedRole, "imported"}};
 }
 
 // ---------------------------------------------------------------- state
@@ -189,7 +191,7 @@ QString ContactsImportScreenState::progressText() const
 {
     int created = 0;
     for (const auto &r : m_model.rows())
-        created += !r.outcome.isEmpty() && !r.failed ? 1 : 0;
+        created += r.imported() ? 1 : 0;
     const QString counts = QStringLiteral("已导入 %1 / %2").arg(created).arg(m_total);
     return cancelling() ? QStringLiteral("正在取消，") + counts : counts;
 }

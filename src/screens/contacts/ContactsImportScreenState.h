@@ -26,6 +26,7 @@ public:
         TickedRole,
         FailedRole,
         DescriptionRole, // what the row shows after its title, as one text for a screen reader
+        ImportedRole,    // created by this import
     };
 
     struct Row
@@ -34,6 +35,7 @@ public:
         bool ticked = false;
         QString outcome; // after the import reached it
         bool failed = false;
+        bool imported() const { return !outcome.isEmpty() && !failed; }
     };
 
     using QAbstractListModel::QAbstractListModel;
