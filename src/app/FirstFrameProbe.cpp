@@ -18,6 +18,19 @@ qint64 peakRssKiB()
     }
     return 0;
 }
+
+// For the memory comparison of tools/bench: VANTELO_SMAPS_AT_FRAME=FILE copies
+// /proc/self/smaps there when the first frame is swapped.
+void copyMapsIfAsked()
+{
+    const QString target = qEnvironmentVariable("VANTELO_SMAPS_AT_FRAME");
+    if (target.isEmpty())
+        return;
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    QFile out(target);
+    if (maps.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(maps.readAll());
+}
 } // namespace
 
 FirstFrameProbe::FirstFrameProbe(QQuickWindow *window, std::function<qint64()> elapsedMs,
@@ -31,6 +44,7 @@ FirstFrameProbe::FirstFrameProbe(QQuickWindow *window, std::function<qint64()> e
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
         m_firstFrameMs = m_elapsedMs();
         m_peakRssKiB = peakRssKiB();
+        copyMapsIfAsked();
         QMetaObject::invokeMethod(this, &FirstFrameProbe::settleAndReport, Qt::QueuedConnection);
     }, Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }

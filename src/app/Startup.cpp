@@ -19,11 +19,12 @@ namespace {
 // What the first texts and images of the two first screens (sign-in and the
 // home list) would each make on the critical path, in small steps: the font
 // engines of their text styles, sized as Theme.sp() sizes them, and the image
-// reader's list of plugins.
-std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale)
+// reader's plugins.
+std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale, bool home)
 {
     // Pixel size and weight as the screens ask (a missing one only costs its
-    // first text the time again); the header's subtitle ends with an emoji.
+    // first text the time again); the home header's subtitle ends with an
+    // emoji, whose colour font only the home needs.
     struct Style {
         int pixelSize;
         QFont::Weight weight;
@@ -38,9 +39,12 @@ std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale)
     static constexpr int iconSizes[] = {16, 18, 20, 22, 24, 28};
 
     std::vector<std::function<void()>> steps;
-    // The first image's reader lists its plugins once per process.
+    // The first image's reader loads its plugins once per process (it asks
+    // each of them before Qt's own PNG reader, even for the PNG logo).
     steps.emplace_back([] { QImageReader::supportedImageFormats(); });
     for (const Style &style : textStyles) {
+        if (style.emoji && !home)
+            continue;
         steps.emplace_back([style, textScale] {
             QFont font(QGuiApplication::font().family());
             font.setPixelSize(qRound(style.pixelSize * textScale));
@@ -80,13 +84,13 @@ void useThemeFont()
     QGuiApplication::setFont(font);
 }
 
-void waitForCompile(QQmlComponent &compiled, qreal textScale)
+void waitForCompile(QQmlComponent &compiled, qreal textScale, bool home)
 {
     if (!compiled.isLoading())
         return;
     // One step per turn of the loop: the loader's thread needs this thread's
     // loop now and then, and a long warm-up in one go would hold the compile.
-    const auto steps = firstScreensWarmUp(textScale);
+    const auto steps = firstScreensWarmUp(textScale, home);
     std::size_t next = 0;
     QEventLoop loop;
     QTimer idle;

@@ -21,8 +21,9 @@ void useThemeFont();
 // loader's thread) has loaded, and meanwhile makes what the first texts and
 // images of the sign-in and home screens would each make on the critical
 // path: their font engines, sized by `textScale` as Theme.sp() sizes them,
-// and the image reader's list of plugins.
-void waitForCompile(QQmlComponent &compiled, qreal textScale);
+// and the image reader's plugins. `home`: a saved session will most
+// likely open the home screen, whose header alone shows an emoji.
+void waitForCompile(QQmlComponent &compiled, qreal textScale, bool home);
 // Loads the saved session and, when signed in, starts the settlement of a
 // pending payment order without waiting for it. Completes with the first
 // route: "/" with a user and a token, "/login" otherwise.

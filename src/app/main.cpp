@@ -5,6 +5,7 @@
 #include "FirstFrameProbe.h"
 #include "Logging.h"
 #include "Navigator.h"
+#include "ReadCache.h"
 #include "ReminderAgent.h"
 #include "SelfTestLog.h"
 #include "KeyValueStore.h"
@@ -89,7 +90,6 @@ int main(int argc, char *argv[])
     // 1. The toolkit first: the store and the session need it.
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    installTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     // 2. The root view and its imports compile on the QML loader's thread; the
@@ -98,6 +98,9 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/")); // the module lives at qrc:/Vantelo
     AuthService &auth = AuthService::instance();
+    // The answers of the first reads are kept once the first frame is up:
+    // the cache's file and SQLite are only needed offline.
+    ReadCache::instance().holdWrites();
     QCoro::Task<QString> sessionRead;
     {
         QQmlComponent compiled(&engine);
@@ -108,7 +111,7 @@ int main(int argc, char *argv[])
         // images need.
         sessionRead = Startup::prepare(auth, &Startup::restorePendingOrder);
         Startup::useThemeFont();
-        Startup::waitForCompile(compiled, TextScale().factor());
+        Startup::waitForCompile(compiled, TextScale().factor(), AuthService::hasSavedUser(KeyValueStore::shared()));
     }
     // 4. The root application, on the route the session decided.
     const QString initialRoute = awaitBlocking(std::move(sessionRead));
@@ -118,11 +121,15 @@ int main(int argc, char *argv[])
         return 1;
     // A token kept in the private file moves into the secret store once the
     // first frame is up: reaching the store loads its libraries. The device
-    // reminders start then too (their notification service is on D-Bus).
+    // reminders start then too (their notification service is on D-Bus), and
+    // Qt's own texts (file and network errors a screen may quote) load in
+    // Chinese: no text of the first screens comes from them.
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
             [&auth, &app] {
+                ReadCache::instance().releaseWrites();
+                installTranslations(app);
                 auth.moveTokenToSecretStore();
                 ReminderAgent::startInApp(&app, QCoreApplication::arguments());
             },

@@ -91,8 +91,10 @@ QCoro::Task<> AuthService::initialize()
 
 bool AuthService::sessionNeedsSecretStore(const KeyValueStore &store)
 {
-    return store.read(kUserKey).has_value() && !TokenStore::inFile(store);
+    return hasSavedUser(store) && !TokenStore::inFile(store);
 }
+
+bool AuthService::hasSavedUser(const KeyValueStore &store) { return store.read(kUserKey).has_value(); }
 
 QCoro::Task<> AuthService::moveTokenToSecretStore()
 {

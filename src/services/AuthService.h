@@ -87,6 +87,8 @@ public:
     // token is not in the private file. Reads the file only; safe before the
     // application object exists.
     static bool sessionNeedsSecretStore(const KeyValueStore &store);
+    // Whether a user is saved (the start will most likely open the home). Reads the file only.
+    static bool hasSavedUser(const KeyValueStore &store);
     // Moves a token kept in the private file into the secret store. Not part
     // of initialize(): reaching the store loads its libraries and may start a
     // D-Bus service, so the app does it once its first screen is up. Never raises.

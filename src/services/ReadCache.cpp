@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <utility>
 
 namespace {
 ReadCache *g_installed = nullptr;
@@ -126,6 +127,7 @@ QCoro::Task<std::optional<ReadCache::Stored>> ReadCache::find(qint64 user, QStri
 {
     if (user == 0 || user != signedInUser())
         co_return std::nullopt;
+    releaseWrites(); // a kept answer is read after the writes asked before it
     const std::optional<CacheStore::Entry> entry = co_await storeFor(user)->get(key);
     if (!entry)
         co_return std::nullopt;
@@ -141,22 +143,54 @@ void ReadCache::keep(qint64 user, const QString &key, const QString &body)
         return;
     }
     const QString kind = kindOf(key);
-    storeFor(user)->put(key, kind, body, Clock::instance().now().microsSinceEpoch(), boundOf(kind));
+    const qint64 storedAt = Clock::instance().now().microsSinceEpoch();
+    write([this, user, key, kind, body, storedAt] {
+        if (user == signedInUser())
+            storeFor(user)->put(key, kind, body, storedAt, boundOf(kind));
+    });
 }
 
 void ReadCache::forget(const QStringList &keys, const QStringList &kinds)
 {
-    const qint64 user = signedInUser();
-    // Nothing kept for this user yet: nothing to open for.
-    if (user == 0 || (!(m_store && m_store->path() == filePath(user)) && !QFile::exists(filePath(user))))
-        return;
-    storeFor(user)->remove(keys, kinds);
+    write([this, keys, kinds] {
+        const qint64 user = signedInUser();
+        // Nothing kept for this user yet: nothing to open for.
+        if (user == 0 || (!(m_store && m_store->path() == filePath(user)) && !QFile::exists(filePath(user))))
+            return;
+        storeFor(user)->remove(keys, kinds);
+    });
 }
 
-void ReadCache::close() { m_store.reset(); }
+void ReadCache::write(std::function<void()> job)
+{
+    if (m_holding)
+        m_held.push_back(std::move(job));
+    else
+        job();
+}
+
+void ReadCache::holdWrites() { m_holding = true; }
+
+void ReadCache::releaseWrites()
+{
+    m_holding = false;
+    // Each job may open the file; taken out first so that none runs twice.
+    const std::vector<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto &job : held)
+        job();
+}
+
+void ReadCache::close()
+{
+    releaseWrites();
+    m_store.reset();
+}
 
 void ReadCache::removeAll()
 {
+    // Held answers were the signed-out user's: never written.
+    m_held.clear();
+    m_holding = false;
     m_store.reset();
     removeFilesBut({});
     qCDebug(lcStore).noquote() << "读缓存已删除";
@@ -164,6 +198,7 @@ void ReadCache::removeAll()
 
 QCoro::Task<> ReadCache::flush()
 {
+    releaseWrites();
     if (m_store)
         co_await m_store->flush();
 }

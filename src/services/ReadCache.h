@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CacheStore;
 
@@ -103,6 +104,12 @@ public:
     void removeAll();
     // Completes once everything asked so far is written.
     QCoro::Task<> flush();
+    // While held, keep() and forget() wait in order and no file is opened for
+    // them: the start holds them until its first frame, since the file and
+    // SQLite are only needed offline. A find(), flush() or close() releases
+    // them first; a removeAll() drops them.
+    void holdWrites();
+    void releaseWrites();
 
     // Answers at least this long are parsed on a pool thread (a calendar day
     // of a big account, a long reminder history): reading one takes longer
@@ -115,9 +122,12 @@ private:
 
     CacheStore *storeFor(qint64 user);
     void removeFilesBut(const QStringList &kept) const;
+    void write(std::function<void()> job);
 
     QString m_dataDir;
     std::unique_ptr<CacheStore> m_store;
+    bool m_holding = false;
+    std::vector<std::function<void()>> m_held;
 };
 
 template<typename T>

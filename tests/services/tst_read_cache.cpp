@@ -186,6 +186,36 @@ private slots:
         QCOMPARE(s.find(CacheKey::event(3))->storedAt, arrival);
     }
 
+    // Held writes (the start, until its first frame) open no file and keep
+    // their order and arrival times; a read releases them first, a sign-out
+    // drops them.
+    void heldWritesWaitInOrder()
+    {
+        Session s;
+        s.env.cache.holdWrites();
+        const DateTime arrival = s.env.clock.now();
+        s.env.cache.keep(kAnn, CacheKey::event(1), QStringLiteral(R"({"id":1,"title":"旧"})"));
+        s.env.cache.keep(kAnn, CacheKey::event(2), QStringLiteral(R"({"id":2})"));
+        s.env.cache.forget({CacheKey::event(2)});
+        s.env.cache.keep(kAnn, CacheKey::event(1), QStringLiteral(R"({"id":1,"title":"新"})"));
+        s.env.clock.advance(std::chrono::hours(1));
+        // The first write to reach the store makes its folder at once.
+        QVERIFY(!QFileInfo::exists(s.env.cache.directory()));
+
+        const auto first = s.find(CacheKey::event(1));
+        QVERIFY(first);
+        QVERIFY(first->body.contains(QStringLiteral("新")));
+        QCOMPARE(first->storedAt, arrival);
+        QVERIFY(!s.find(CacheKey::event(2)));
+
+        s.env.cache.holdWrites();
+        s.env.cache.keep(kAnn, CacheKey::event(3), QStringLiteral(R"({"id":3})"));
+        awaitBlocking(s.env.auth->logout());
+        s.env.cache.releaseWrites();
+        awaitBlocking(s.env.cache.flush());
+        QVERIFY(s.files().isEmpty());
+    }
+
     // Tokens and passwords never reach the file, whatever an answer carried;
     // the file and its directory are the user's alone.
     void privateAndFreeOfSecrets()
