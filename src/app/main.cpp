@@ -9,7 +9,6 @@
 #include "ReminderAgent.h"
 #include "SelfTestLog.h"
 #include "KeyValueStore.h"
-#include "SecretStoreWarmUp.h"
 #include "Startup.h"
 #include "TextScale.h"
 
@@ -80,12 +79,7 @@ int main(int argc, char *argv[])
     if (g_selfTest)
         g_previousHandler = qInstallMessageHandler(selfTestHandler);
 
-    // 0. A session whose token is in the secret store decides the first
-    // route only once the store answers: its library and D-Bus session start
-    // now, beside everything below.
     Startup::identifyApplication();
-    if (AuthService::sessionNeedsSecretStore(KeyValueStore::shared()))
-        SecretStoreWarmUp::start();
 
     // 1. The toolkit first: the store and the session need it.
     QGuiApplication app(argc, argv);

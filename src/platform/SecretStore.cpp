@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "Logging.h"
+#include "SecretServiceRead.h"
 
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
@@ -61,6 +62,14 @@ KeychainSecretStore::KeychainSecretStore(QString service)
 
 QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
 {
+#if defined(Q_OS_LINUX) && !defined(Q_OS_ANDROID)
+    // The usual case, an unlocked keyring, without loading libsecret and GLib;
+    // anything else (none there, locked, no answer) goes through QtKeychain.
+    if (SecretServiceRead::usedByKeychain()) {
+        if (std::optional<QString> text = co_await SecretServiceRead::readText(m_service, key))
+            co_return text;
+    }
+#endif
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
     co_await run(job.get());
     if (job->error() == QKeychain::EntryNotFound)

@@ -89,11 +89,6 @@ QCoro::Task<> AuthService::initialize()
     co_await loadAuthState();
 }
 
-bool AuthService::sessionNeedsSecretStore(const KeyValueStore &store)
-{
-    return hasSavedUser(store) && !TokenStore::inFile(store);
-}
-
 bool AuthService::hasSavedUser(const KeyValueStore &store) { return store.read(kUserKey).has_value(); }
 
 QCoro::Task<> AuthService::moveTokenToSecretStore()

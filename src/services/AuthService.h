@@ -83,10 +83,6 @@ public:
 
     // Session store
     QCoro::Task<> initialize();
-    // Whether initialize() will ask the secret store: a user is saved and the
-    // token is not in the private file. Reads the file only; safe before the
-    // application object exists.
-    static bool sessionNeedsSecretStore(const KeyValueStore &store);
     // Whether a user is saved (the start will most likely open the home). Reads the file only.
     static bool hasSavedUser(const KeyValueStore &store);
     // Moves a token kept in the private file into the secret store. Not part

@@ -2,9 +2,14 @@
 // session with gnome-keyring unlocked (VANTELO_TEST_SECRET_STORE=keyring),
 // once with no reachable secret store at all (=none).
 #include "Error.h"
+#include "SecretServiceRead.h"
 #include "TestSupport.h"
 
 #include <QCoroSignal>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -42,6 +47,48 @@ void writeOlderSession(TestEnv &env, const QString &accessToken)
                                   {"expiresIn", 86400}, {"createdAt", ss(env.clock.now().toIso8601())}}));
 }
 } // namespace
+
+// The keyring's login collection, locked and unlocked again without a prompt
+// through gnome-keyring's own interface for scripts.
+const QString kLoginCollection = QStringLiteral("/org/freedesktop/secrets/collection/login");
+
+QDBusMessage keyringCall(const QString &path, const QString &interface, const QString &method, const QList<QVariant> &args)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), path, interface, method);
+    call.setArguments(args);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+bool lockLoginKeyring()
+{
+    const QDBusMessage reply = keyringCall(QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+                                           QStringLiteral("Lock"), {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLoginCollection)})});
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool unlockLoginKeyring()
+{
+    const QDBusMessage opened =
+        keyringCall(QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+                    QStringLiteral("OpenSession"), {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    if (opened.type() != QDBusMessage::ReplyMessage)
+        return false;
+    QDBusArgument master;
+    master.beginStructure();
+    master << opened.arguments().at(1).value<QDBusObjectPath>() << QByteArray() << QByteArray("vantelo-test")
+           << QStringLiteral("text/plain");
+    master.endStructure();
+    const QDBusMessage reply = keyringCall(QStringLiteral("/org/freedesktop/secrets"),
+                                           QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                                           QStringLiteral("UnlockWithMasterPassword"),
+                                           {QVariant::fromValue(QDBusObjectPath(kLoginCollection)), QVariant::fromValue(master)});
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+std::optional<QString> readDirect(const QString &service, const QString &key)
+{
+    return awaitBlocking(SecretServiceRead::readText(service, key));
+}
 
 // Writes wait until open() is emitted.
 class GatedSecretStore : public QObject, public MemorySecretStore
@@ -105,6 +152,64 @@ private slots:
         awaitBlocking(env.auth->logout());
         QVERIFY(!awaitBlocking(keychain.read(QStringLiteral("token"))));
         QVERIFY(!env.store.read(QStringLiteral("user")));
+    }
+
+    // The start's direct read finds what QtKeychain wrote, and only that;
+    // a locked keyring is left to QtKeychain (nothing read, nothing unlocked).
+    void directReadFindsWhatTheKeychainWrote()
+    {
+        REQUIRE_MODE("keyring");
+        const QString token = QStringLiteral("{\"accessToken\":\"eyJ.令牌.x\",\"expiresIn\":86400}");
+        awaitBlocking(keychain.write(QStringLiteral("token"), token));
+        QCOMPARE(readDirect(QStringLiteral("Vantelo"), QStringLiteral("token")), std::optional<QString>(token));
+        QCOMPARE(readDirect(QStringLiteral("Vantelo"), QStringLiteral("other")), std::nullopt);
+        QCOMPARE(readDirect(QStringLiteral("Another app"), QStringLiteral("token")), std::nullopt);
+
+        QVERIFY(lockLoginKeyring());
+        const auto whileLocked = readDirect(QStringLiteral("Vantelo"), QStringLiteral("token"));
+        QVERIFY(unlockLoginKeyring());
+        QCOMPARE(whileLocked, std::nullopt);
+        QCOMPARE(readDirect(QStringLiteral("Vantelo"), QStringLiteral("token")), std::optional<QString>(token));
+
+        awaitBlocking(keychain.remove(QStringLiteral("token")));
+        QCOMPARE(readDirect(QStringLiteral("Vantelo"), QStringLiteral("token")), std::nullopt);
+    }
+
+    // No bus, or no Secret Service on it: nothing, without waiting for a time-out.
+    void directReadWithoutAService()
+    {
+        REQUIRE_MODE("none");
+        QCOMPARE(readDirect(QStringLiteral("Vantelo"), QStringLiteral("token")), std::nullopt);
+    }
+
+    // QtKeychain keeps its entries in KWallet in a KDE session: the direct
+    // read must not find a stale Secret Service entry there.
+    void directReadOnlyWhereTheKeychainUsesTheService_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("GNOME") << "XDG_CURRENT_DESKTOP" << "GNOME" << true;
+        QTest::newRow("XFCE") << "XDG_CURRENT_DESKTOP" << "XFCE" << true;
+        QTest::newRow("Plasma") << "XDG_CURRENT_DESKTOP" << "KDE" << false;
+        QTest::newRow("older KDE session name") << "DESKTOP_SESSION" << "kde-plasma" << false;
+        QTest::newRow("KDE_FULL_SESSION") << "KDE_FULL_SESSION" << "true" << false;
+    }
+    void directReadOnlyWhereTheKeychainUsesTheService()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(bool, used);
+        const QByteArray name = variable.toLatin1();
+        const QByteArray before = qgetenv(name.constData());
+        const bool had = qEnvironmentVariableIsSet(name.constData());
+        qputenv(name.constData(), value.toUtf8());
+        const bool result = SecretServiceRead::usedByKeychain();
+        if (had)
+            qputenv(name.constData(), before);
+        else
+            qunsetenv(name.constData());
+        QCOMPARE(result, used);
     }
 
     void olderSessionFileIsMigrated()
