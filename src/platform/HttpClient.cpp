@@ -47,10 +47,17 @@ QString HttpHeaders::toLogString() const
 
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent)
-    , m_nam(new QNetworkAccessManager(this))
 {
     // TLS verification stays at Qt's default (on). The service never
     // redirects: send() refuses every redirect instead of following it.
+}
+
+QNetworkAccessManager *HttpClient::manager()
+{
+    // Made at the first request: the sign-in screen's start needs none.
+    if (!m_nam)
+        m_nam = new QNetworkAccessManager(this);
+    return m_nam;
 }
 
 HttpClient &HttpClient::shared()
@@ -140,10 +147,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     const QByteArray verb = request.method.toUpper().toLatin1();
     QNetworkReply *reply = nullptr;
     if (verb == "GET" || verb == "HEAD") {
-        reply = verb == "GET" ? m_nam->get(req) : m_nam->head(req);
+        reply = verb == "GET" ? manager()->get(req) : manager()->head(req);
     } else {
         auto *body = new OnceBody(request.body ? request.body->toUtf8() : QByteArray(), nullptr);
-        reply = m_nam->sendCustomRequest(req, verb, body);
+        reply = manager()->sendCustomRequest(req, verb, body);
         body->setParent(reply);
     }
 

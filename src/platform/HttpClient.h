@@ -92,7 +92,9 @@ public:
     static QString decodeBody(const QByteArray &bytes, const std::optional<QString> &contentType);
 
 private:
-    QNetworkAccessManager *m_nam;
+    QNetworkAccessManager *manager();
+
+    QNetworkAccessManager *m_nam = nullptr;
     std::chrono::milliseconds m_defaultTimeout = kDefaultTimeout;
     qint64 m_maxBodySize = kDefaultMaxBodySize;
     int m_inFlight = 0;
