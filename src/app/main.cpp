@@ -134,8 +134,12 @@ int main(int argc, char *argv[])
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
         if (!window)
             return 1;
-        // The figure is the first frame; the exit waits 200 ms more for late warnings.
-        auto *probe = new FirstFrameProbe(window, [] { return g_sinceStart.elapsed(); }, std::chrono::milliseconds(200), &app);
+        // The figure is the first frame; the exit waits 200 ms more for late
+        // warnings (longer when asked: a profile of what follows the frame).
+        bool settleGiven = false;
+        const int settleMs = qEnvironmentVariableIntValue("VANTELO_SELF_TEST_SETTLE_MS", &settleGiven);
+        auto *probe = new FirstFrameProbe(window, [] { return g_sinceStart.elapsed(); },
+                                          std::chrono::milliseconds(settleGiven ? settleMs : 200), &app);
         QObject::connect(probe, &FirstFrameProbe::finished, &app, [](qint64 firstFrameMs, qint64 peakRssKiB) {
             std::printf("first frame after %lld ms\npeak RSS %lld KiB\n", static_cast<long long>(firstFrameMs),
                         static_cast<long long>(peakRssKiB));

@@ -37,7 +37,8 @@ VANTELO_DATA_DIR="$WORK/signed-in" "$BUILD/tools/bench/vantelo_signin" 138001380
 # valgrind 3.19 cannot read clang 14's debug information; the symbols stay.
 objcopy --strip-debug "$BUILD/src/vantelo" "$WORK/vantelo"
 profile() { # profile NAME DATA_DIR
-  VANTELO_DATA_DIR="$2" valgrind --tool=callgrind --demangle=no --compress-strings=no --compress-pos=no \
+  # Five seconds after the frame: the first answers arrive and fill the list.
+  VANTELO_SELF_TEST_SETTLE_MS=5000 VANTELO_DATA_DIR="$2" valgrind --tool=callgrind --demangle=no --compress-strings=no --compress-pos=no \
     --dump-before='*settleAndReport*' --callgrind-out-file="$WORK/cg.$1" "$WORK/vantelo" --self-test >/dev/null 2>&1 || true
 }
 profile home "$WORK/signed-in"
