@@ -73,8 +73,6 @@ void TokenStore::warnNoSecretStore(const Error &reason)
                                         .arg(reason.textForm(), m_file.filePath());
 }
 
-bool TokenStore::inFile(const KeyValueStore &file) { return file.read(kTokenKey).has_value(); }
-
 QCoro::Task<std::optional<QString>> TokenStore::read()
 {
     // A token in the file is the newest one.

@@ -28,8 +28,6 @@ public:
 
     // The stored token's text; none when neither place holds one.
     QCoro::Task<std::optional<QString>> read();
-    // Whether the private file holds a token (read() takes it from there).
-    static bool inFile(const KeyValueStore &file);
     // Into the secret store, else into the file.
     QCoro::Task<> write(QString text);
     // From both places.

@@ -12,6 +12,7 @@
 #   tools/bench/agent_idle.sh [BUILD_DIR]     (IDLE=600, SETTLE=90, PORT=18788)
 # It builds what it needs first (vantelo, devserver, vantelo_signin); NO_BUILD=1 skips that.
 set -euo pipefail
+source "$(dirname "$0")/devserver.sh"
 if [ -z "${VANTELO_AGENT_BUS:-}" ]; then
   export VANTELO_AGENT_BUS=1
   exec dbus-run-session -- "$0" "$@"
@@ -35,16 +36,10 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-mkdir -m 700 "$WORK/xdg" "$WORK/dev" "$WORK/data" "$WORK/config"
+mkdir -m 700 "$WORK/xdg" "$WORK/data" "$WORK/config"
 export XDG_RUNTIME_DIR="$WORK/xdg" XDG_CONFIG_HOME="$WORK/config" VANTELO_DATA_DIR="$WORK/data"
 
-"$BUILD/devserver/devserver" --port "$PORT" --data "$WORK/dev" >"$WORK/dev.log" 2>&1 &
-DEV_PID=$!
-for _ in $(seq 50); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
-  sleep 0.1
-done
-export VANTELO_API_BASE_URL="http://127.0.0.1:$PORT"
+bench_devserver "$BUILD" "$PORT" "$WORK"
 # The token goes to the private file: a keyring in this bare session would
 # ask for a password no one can type.
 DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus" "$BUILD/tools/bench/vantelo_signin" 13800138000 <<<"demo1234" >/dev/null 2>&1 || { echo "agent_idle: sign-in failed" >&2; exit 1; }

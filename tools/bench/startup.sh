@@ -18,6 +18,7 @@
 # It builds what it needs first (cmake --build BUILD_DIR --target vantelo devserver
 # vantelo_bare_window vantelo_signin); NO_BUILD=1 skips that.
 set -euo pipefail
+source "$(dirname "$0")/devserver.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 if [ -z "${VANTELO_KEYRING_SESSION:-}" ] && command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
@@ -38,17 +39,10 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-mkdir -m 700 "$WORK/xdg" "$WORK/dev" "$WORK/signed-out" "$WORK/signed-in" "$WORK/cached" "$WORK/keyring" "$WORK/out"
+mkdir -m 700 "$WORK/xdg" "$WORK/signed-out" "$WORK/signed-in" "$WORK/cached" "$WORK/keyring" "$WORK/out"
 export XDG_RUNTIME_DIR="$WORK/xdg"
 
-"$BUILD/devserver/devserver" --port "$PORT" --data "$WORK/dev" >"$WORK/dev.log" 2>&1 &
-DEV_PID=$!
-for _ in $(seq 50); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
-  sleep 0.1
-done
-export VANTELO_API_BASE_URL="http://127.0.0.1:$PORT"
-export VANTELO_CONTENT_BASE_URL="http://127.0.0.1:$PORT"
+bench_devserver "$BUILD" "$PORT" "$WORK"
 signin() {
   env ${2:+DBUS_SESSION_BUS_ADDRESS=$2} VANTELO_DATA_DIR="$1" "$BUILD/tools/bench/vantelo_signin" 13800138000 "${@:3}" <<<"demo1234" 2>/dev/null ||
     { echo "startup: sign-in failed" >&2; exit 1; }

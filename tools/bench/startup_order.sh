@@ -9,6 +9,7 @@
 # costs memory, never correctness: regenerate it after large changes.
 #   tools/bench/startup_order.sh [BUILD_DIR]       (needs valgrind)
 set -euo pipefail
+source "$(dirname "$0")/devserver.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 PORT=${PORT:-18793}
@@ -22,17 +23,12 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-mkdir -m 700 "$WORK/xdg" "$WORK/dev" "$WORK/signed-in" "$WORK/signed-out"
+mkdir -m 700 "$WORK/xdg" "$WORK/signed-in" "$WORK/signed-out"
 export XDG_RUNTIME_DIR="$WORK/xdg" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8
 unset DBUS_SESSION_BUS_ADDRESS
-"$BUILD/devserver/devserver" --port "$PORT" --data "$WORK/dev" >"$WORK/dev.log" 2>&1 &
-DEV_PID=$!
-for _ in $(seq 50); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
-  sleep 0.1
-done
-export VANTELO_API_BASE_URL="http://127.0.0.1:$PORT" VANTELO_CONTENT_BASE_URL="http://127.0.0.1:$PORT"
-VANTELO_DATA_DIR="$WORK/signed-in" "$BUILD/tools/bench/vantelo_signin" 13800138000 <<<"demo1234" >/dev/null 2>&1
+bench_devserver "$BUILD" "$PORT" "$WORK"
+VANTELO_DATA_DIR="$WORK/signed-in" "$BUILD/tools/bench/vantelo_signin" 13800138000 <<<"demo1234" >/dev/null 2>&1 ||
+  { echo "startup_order: sign-in failed" >&2; exit 1; }
 
 # valgrind 3.19 cannot read clang 14's debug information; the symbols stay.
 objcopy --strip-debug "$BUILD/src/vantelo" "$WORK/vantelo"
