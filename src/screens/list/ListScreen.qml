@@ -10,12 +10,7 @@ Page {
 
     ListScreenState {
         id: screenState
-        onDeleteConfirmationRequested: eventId => {
-            if (!page.deleteDialog)
-                page.deleteDialog = deleteDialogComponent.createObject(page)
-            page.deleteDialog.eventId = eventId
-            page.deleteDialog.open()
-        }
+        onDeleteConfirmationRequested: eventId => page.openDeleteDialog(eventId)
         onDeleteDialogClosed: if (page.deleteDialog) page.deleteDialog.close()
     }
 
@@ -261,38 +256,16 @@ Page {
         onClicked: screenState.addEvent()
     }
 
-    // Made at its first ask: most visits delete nothing, and the dialog's
-    // text would cost the list's first frame a font of its own.
+    // Made at its first ask, by file: most visits delete nothing, and a
+    // start that named the dialog here would compile the popup and its
+    // shadow effects before the list's first frame.
     property var deleteDialog: null
-    Component {
-        id: deleteDialogComponent
-        AppDialog {
-            id: deleteDialog
-            objectName: "deleteDialog"
-            property var eventId
-            heading: "删除事件"
-            content: ReadableText {
-                Layout.fillWidth: true
-                text: "确定要删除这个事件吗？"
-                color: Theme.bodyText
-                font.pixelSize: Theme.sp(15)
-                wrapMode: Text.Wrap
-            }
-            buttons: [
-                DialogButton {
-                    text: "取消"
-                    textColor: Theme.hintText
-                    Accessible.name: "取消删除"
-                    onClicked: deleteDialog.close()
-                },
-                DialogButton {
-                    text: "删除"
-                    fill: Theme.danger
-                    textColor: "white"
-                    Accessible.name: "确认删除事件"
-                    onClicked: screenState.deleteEvent(deleteDialog.eventId)
-                }
-            ]
+    function openDeleteDialog(eventId: var): void {
+        if (!page.deleteDialog) {
+            page.deleteDialog = Qt.createComponent(Qt.resolvedUrl("DeleteEventDialog.qml")).createObject(page)
+            page.deleteDialog.confirmed.connect(id => screenState.deleteEvent(id))
         }
+        page.deleteDialog.eventId = eventId
+        page.deleteDialog.open()
     }
 }
