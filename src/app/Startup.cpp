@@ -13,6 +13,7 @@
 #include <QQmlComponent>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -84,9 +85,20 @@ void useThemeFont()
     QGuiApplication::setFont(font);
 }
 
-void waitForCompile(QQmlComponent &compiled, qreal textScale, bool home)
+QList<QUrl> firstScreenFiles(bool home)
 {
-    if (!compiled.isLoading())
+    if (home)
+        return {QUrl(QStringLiteral("qrc:/Vantelo/screens/home/HomeScreen.qml")),
+                QUrl(QStringLiteral("qrc:/Vantelo/screens/list/ListScreen.qml"))};
+    return {QUrl(QStringLiteral("qrc:/Vantelo/screens/login/LoginScreen.qml"))};
+}
+
+void waitForCompile(const std::vector<QQmlComponent *> &compiling, qreal textScale, bool home)
+{
+    const auto loading = [&compiling] {
+        return std::any_of(compiling.begin(), compiling.end(), [](QQmlComponent *c) { return c->isLoading(); });
+    };
+    if (!loading())
         return;
     // One step per turn of the loop: the loader's thread needs this thread's
     // loop now and then, and a long warm-up in one go would hold the compile.
@@ -100,7 +112,11 @@ void waitForCompile(QQmlComponent &compiled, qreal textScale, bool home)
         else
             idle.stop();
     });
-    QObject::connect(&compiled, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
+    for (QQmlComponent *component : compiling)
+        QObject::connect(component, &QQmlComponent::statusChanged, &loop, [&] {
+            if (!loading())
+                loop.quit();
+        });
     idle.start(0);
     loop.exec();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
+#include <vector>
 
 class AuthService;
 class QQmlComponent;
@@ -17,13 +20,18 @@ void identifyApplication();
 // the system's fallback, Latin and digits came from another font and Chinese
 // in plain texts took Japanese forms. Call before the first text is made.
 void useThemeFont();
-// Runs the event loop until `compiled` (loading asynchronously on the QML
-// loader's thread) has loaded, and meanwhile makes what the first texts and
-// images of the sign-in and home screens would each make on the critical
-// path: their font engines, sized by `textScale` as Theme.sp() sizes them,
-// and the image reader's plugins. `home`: a saved session will most
-// likely open the home screen, whose header alone shows an emoji.
-void waitForCompile(QQmlComponent &compiled, qreal textScale, bool home);
+// The files of the screens the first frame shows: the sign-in screen, or the
+// home and its first tab (`home`: a saved session will most likely open it).
+// They must follow Main.qml's routes and HomeScreen.qml's tabs; a file not
+// found there only costs its compile in vain.
+QList<QUrl> firstScreenFiles(bool home);
+// Runs the event loop until every component of `compiling` (loading
+// asynchronously on the QML loader's thread) has loaded, and meanwhile makes
+// what the first texts and images of the sign-in and home screens would each
+// make on the critical path: their font engines, sized by `textScale` as
+// Theme.sp() sizes them, and the image reader's plugins. `home` as above:
+// only the home's header shows an emoji.
+void waitForCompile(const std::vector<QQmlComponent *> &compiling, qreal textScale, bool home);
 // Loads the saved session and, when signed in, starts the settlement of a
 // pending payment order without waiting for it. Completes with the first
 // route: "/" with a user and a token, "/login" otherwise.

@@ -27,6 +27,8 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(VanteloPlugin)
 
@@ -99,13 +101,22 @@ int main(int argc, char *argv[])
     {
         QQmlComponent compiled(&engine);
         compiled.loadUrl(mainUrl, QQmlComponent::Asynchronous);
+        // The first screens compile beside it; the load would otherwise stop
+        // for each of them in turn while the root view is built.
+        const bool home = AuthService::hasSavedUser(KeyValueStore::shared());
+        std::vector<std::unique_ptr<QQmlComponent>> firstScreens;
+        std::vector<QQmlComponent *> compiling{&compiled};
+        for (const QUrl &file : Startup::firstScreenFiles(home)) {
+            firstScreens.push_back(std::make_unique<QQmlComponent>(&engine, file, QQmlComponent::Asynchronous));
+            compiling.push_back(firstScreens.back().get());
+        }
         // 3. Meanwhile: the saved session, which decides the first route (a
         // secret store's libraries load and its D-Bus answer arrives while the
         // compile goes on), the font, and what the first screens' texts and
         // images need.
         sessionRead = Startup::prepare(auth, &Startup::restorePendingOrder);
         Startup::useThemeFont();
-        Startup::waitForCompile(compiled, TextScale().factor(), AuthService::hasSavedUser(KeyValueStore::shared()));
+        Startup::waitForCompile(compiling, TextScale().factor(), home);
     }
     // 4. The root application, on the route the session decided.
     const QString initialRoute = awaitBlocking(std::move(sessionRead));

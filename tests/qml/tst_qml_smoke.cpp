@@ -24,6 +24,7 @@
 #include "PaymentScreens.h"
 #include "RechargeSheetState.h"
 #include "VipSubscribePageState.h"
+#include "ListScreenState.h"
 #include "LoginScreenState.h"
 #include "ProfileScreenState.h"
 #include "RegisterScreenState.h"
@@ -90,6 +91,26 @@ private slots:
         QGuiApplication::setFont(before);
         QCOMPARE(text, label);
         QVERIFY2(text == QLatin1String("PingFang SC") || text == QLatin1String("Noto Sans CJK SC"), qPrintable(text));
+    }
+
+    // The start compiles these files ahead; a screen moved or a first tab
+    // changed would leave it compiling a file the first frame never shows.
+    void firstScreenFilesAreTheFilesTheFirstFrameShows()
+    {
+        const auto fileOf = [](QObject *state) { return state ? qmlContext(state)->baseUrl() : QUrl(); };
+        {
+            FullApp app(QStringLiteral("/"), FullApp::Session::SignedIn);
+            QVERIFY(app.window);
+            const QList<QUrl> expected = Startup::firstScreenFiles(true);
+            QCOMPARE(expected.size(), 2);
+            QCOMPARE(fileOf(app.wait<HomeScreenState>()), expected.at(0));
+            QCOMPARE(fileOf(app.wait<ListScreenState>()), expected.at(1));
+        }
+        {
+            FullApp app(QStringLiteral("/login"), FullApp::Session::SignedOut);
+            QVERIFY(app.window);
+            QCOMPARE(Startup::firstScreenFiles(false), QList<QUrl>{fileOf(app.wait<LoginScreenState>())});
+        }
     }
 
     void everyScreenLoadsCleanly()
