@@ -34,7 +34,7 @@ Rectangle {
             }
             Image {
                 anchors.fill: parent
-                source: "qrc:/Vantelo/assets/logo.png"
+                source: AssetImages.logo
                 fillMode: Image.PreserveAspectCrop
                 smooth: true
                 mipmap: true
