@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QQmlComponent>
 #include <QTimer>
 
@@ -16,10 +17,10 @@
 #include <vector>
 
 namespace {
-// What the first texts of the two first screens (sign-in and the home list)
-// would each make on the critical path, in small steps: the font engines of
-// their text styles, sized as Theme.sp() sizes them. (Their one picture, the
-// logo, decodes on a thread of its own: AssetImages::decodeAhead.)
+// What the first texts and images of the two first screens (sign-in and the
+// home list) would each make on the critical path, in small steps: the font
+// engines of their text styles, sized as Theme.sp() sizes them, and the image
+// reader's plugins.
 std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale, bool home)
 {
     // Pixel size and weight as the screens ask (a missing one only costs its
@@ -39,6 +40,9 @@ std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale, bool home
     static constexpr int iconSizes[] = {16, 18, 20, 22, 24, 28};
 
     std::vector<std::function<void()>> steps;
+    // The first image's reader loads its plugins once per process (it asks
+    // each of them before Qt's own PNG reader, even for the PNG logo).
+    steps.emplace_back([] { QImageReader::supportedImageFormats(); });
     for (const Style &style : textStyles) {
         if (style.emoji && !home)
             continue;

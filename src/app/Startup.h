@@ -27,9 +27,10 @@ void useThemeFont();
 QList<QUrl> firstScreenFiles(bool home);
 // Runs the event loop until every component of `compiling` (loading
 // asynchronously on the QML loader's thread) has loaded, and meanwhile makes
-// what the first texts of the sign-in and home screens would each make on the
-// critical path: their font engines, sized by `textScale` as Theme.sp() sizes
-// them. `home` as above: only the home's header shows an emoji.
+// what the first texts and images of the sign-in and home screens would each
+// make on the critical path: their font engines, sized by `textScale` as
+// Theme.sp() sizes them, and the image reader's plugins. `home` as above:
+// only the home's header shows an emoji.
 void waitForCompile(const std::vector<QQmlComponent *> &compiling, qreal textScale, bool home);
 // Loads the saved session and, when signed in, starts the settlement of a
 // pending payment order without waiting for it. Completes with the first

@@ -1,4 +1,3 @@
-#include "AssetImages.h"
 #include "Await.h"
 #include "AuthService.h"
 #include "ExportCommand.h"
@@ -88,8 +87,6 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    // Both first screens show the logo: its PNG decodes on a thread of its own.
-    AssetImages::decodeAhead(QStringLiteral("logo"));
 
     // 2. The root view and its imports compile on the QML loader's thread; the
     // engine keeps the result for the load below.

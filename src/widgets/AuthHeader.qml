@@ -21,7 +21,7 @@ ColumnLayout {
             anchors.centerIn: parent
             width: 100
             height: 100
-            source: AssetImages.logo
+            source: "qrc:/Vantelo/assets/logo.png"
             sourceSize.width: 200
             sourceSize.height: 200
             smooth: true

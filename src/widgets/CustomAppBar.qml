@@ -34,7 +34,7 @@ Rectangle {
             }
             Image {
                 anchors.fill: parent
-                source: AssetImages.logo
+                source: "qrc:/Vantelo/assets/logo.png"
                 fillMode: Image.PreserveAspectCrop
                 smooth: true
                 mipmap: true

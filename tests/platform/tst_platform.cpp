@@ -1,4 +1,3 @@
-#include "AssetImages.h"
 #include "Await.h"
 #include "DateTime.h"
 #include "Error.h"
@@ -10,8 +9,6 @@
 #include "TestSupport.h"
 
 #include <QFileInfo>
-#include <QImage>
-#include <QQuickImageProvider>
 #include <QFileSystemWatcher>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -439,46 +436,6 @@ private slots:
         QVERIFY(waitFor([&] { return result.has_value(); }));
         QVERIFY(!result->isValid());
         QCOMPARE(nav.routes(), QStringList({QStringLiteral("/login")}));
-    }
-
-    // The provider serves the app's pictures by name only, at the size asked;
-    // a picture decoded ahead is served once, then decoded again.
-    void assetImagesServeTheAppsOwnPictures()
-    {
-        QQmlEngine engine;
-        std::unique_ptr<AssetImages> images(AssetImages::create(&engine, &engine));
-        QCOMPARE(images->logo(), QUrl(QStringLiteral("image://assets/logo")));
-        auto *provider = dynamic_cast<QQuickImageProvider *>(engine.imageProvider(QStringLiteral("assets")));
-        QVERIFY(provider);
-        const QImage resource(QStringLiteral(":/Vantelo/assets/logo.png"));
-        QVERIFY(!resource.isNull());
-
-        struct Case {
-            const char *id;
-            QSize requested;
-            QSize expected; // empty: no picture
-        };
-        const Case cases[] = {
-            {"logo", QSize(), resource.size()},
-            {"logo", QSize(48, 48), QSize(48, 48)},
-            {"logo", QSize(50, 0), QSize(50, 50)},
-            {"../assets/logo", QSize(), QSize()},
-            {"logo.png", QSize(), QSize()},
-            {"absent", QSize(), QSize()},
-        };
-        for (const Case &c : cases) {
-            QSize size;
-            const QImage image = provider->requestImage(QString::fromLatin1(c.id), &size, c.requested);
-            QVERIFY2(c.expected.isEmpty() ? image.isNull() : image.size() == c.expected, c.id);
-            if (!image.isNull())
-                QCOMPARE(size, resource.size());
-        }
-
-        AssetImages::decodeAhead(QStringLiteral("logo"));
-        QSize size;
-        const QImage ahead = provider->requestImage(QStringLiteral("logo"), &size, QSize());
-        QCOMPARE(ahead.convertToFormat(QImage::Format_ARGB32), resource.convertToFormat(QImage::Format_ARGB32));
-        QCOMPARE(provider->requestImage(QStringLiteral("logo"), &size, QSize()).size(), resource.size());
     }
 };
 
