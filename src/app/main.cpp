@@ -1,6 +1,7 @@
 #include "Await.h"
 #include "AuthService.h"
 #include "ExportCommand.h"
+#include "HttpClient.h"
 #include "ImportCommand.h"
 #include "FirstFrameProbe.h"
 #include "Logging.h"
@@ -95,8 +96,12 @@ int main(int argc, char *argv[])
     engine.addImportPath(QStringLiteral("qrc:/")); // the module lives at qrc:/Vantelo
     AuthService &auth = AuthService::instance();
     // The answers of the first reads are kept once the first frame is up:
-    // the cache's file and SQLite are only needed offline.
+    // the cache's file and SQLite are only needed offline. The first requests
+    // go out then too (within two seconds if no frame comes): the first
+    // screens are built without the network manager, its thread and code.
     ReadCache::instance().holdWrites();
+    HttpClient::shared().holdRequests();
+    QTimer::singleShot(2000, &app, [] { HttpClient::shared().releaseRequests(); });
     QCoro::Task<QString> sessionRead;
     {
         QQmlComponent compiled(&engine);
@@ -133,6 +138,7 @@ int main(int argc, char *argv[])
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
             [&auth, &app] {
+                HttpClient::shared().releaseRequests();
                 ReadCache::instance().releaseWrites();
                 installTranslations(app);
                 auth.moveTokenToSecretStore();

@@ -4,6 +4,7 @@
 #include "Logging.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -130,8 +131,21 @@ private:
 };
 } // namespace
 
+void HttpClient::releaseRequests()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    emit requestsReleased();
+}
+
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
+    if (m_holding) {
+        ++m_inFlight;
+        co_await qCoro(this, &HttpClient::requestsReleased);
+        --m_inFlight;
+    }
     QNetworkRequest req{QUrl(request.url, QUrl::StrictMode)};
     if (!req.url().isValid())
         throw Error(Error::Kind::Transport, QStringLiteral("Invalid URL"), request.url);

@@ -77,6 +77,13 @@ public:
     // turn of the event loop that resumes the awaiting code, so a zero seen from
     // the event loop means every reply was handled up to its caller's next wait.
     int requestsInFlight() const { return m_inFlight; }
+    // Requests asked while held wait (counted in flight) until released, then
+    // go out in the order asked: the start holds them until its first frame,
+    // so that building the first screens neither makes the network manager
+    // and its thread nor maps Qt's network code. Releasing what is not held
+    // does nothing.
+    void holdRequests() { m_holding = true; }
+    void releaseRequests();
 
     QCoro::Task<HttpResponse> get(QString url, HttpHeaders headers = {},
                                   std::optional<std::chrono::milliseconds> timeout = std::nullopt);
@@ -91,6 +98,9 @@ public:
     // Decodes a body by the charset of its Content-Type (JSON without charset: UTF-8; else Latin-1).
     static QString decodeBody(const QByteArray &bytes, const std::optional<QString> &contentType);
 
+signals:
+    void requestsReleased();
+
 private:
     QNetworkAccessManager *manager();
 
@@ -98,4 +108,5 @@ private:
     std::chrono::milliseconds m_defaultTimeout = kDefaultTimeout;
     qint64 m_maxBodySize = kDefaultMaxBodySize;
     int m_inFlight = 0;
+    bool m_holding = false;
 };

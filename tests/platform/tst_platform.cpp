@@ -76,6 +76,41 @@ private slots:
         QVERIFY(!sent.hasHeader(QStringLiteral("cookie")));
     }
 
+    // The start holds its first requests until its first frame: none may
+    // reach the server before, and all go out, in order, after.
+    void heldRequestsGoOutInOrderOnRelease()
+    {
+        ScriptedServer server;
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/a"), ScriptedReply::text(200, "a", "text/plain"));
+        server.enqueue(QStringLiteral("POST"), QStringLiteral("/b"), ScriptedReply::text(200, "b", "text/plain"));
+        HttpClient client;
+        client.holdRequests();
+        QStringList answers;
+        auto askFn = [&](QCoro::Task<HttpResponse> request) -> QCoro::Task<> {
+            answers.append((co_await std::move(request)).body);
+        };
+        auto first = askFn(client.get(server.baseUrl() + QStringLiteral("/a")));
+        auto second = askFn(client.post(server.baseUrl() + QStringLiteral("/b"), {}, QStringLiteral("{}")));
+        QCOMPARE(client.requestsInFlight(), 2);
+        QTest::qWait(50); // ample for a local answer, were anything sent
+        QVERIFY(server.requests().isEmpty());
+        QVERIFY(answers.isEmpty());
+
+        client.releaseRequests();
+        QVERIFY(waitFor([&] { return answers.size() == 2; }));
+        QCOMPARE(answers, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.requests().at(0).target, QStringLiteral("/a"));
+        QCOMPARE(server.requests().at(1).target, QStringLiteral("/b"));
+        QCOMPARE(client.requestsInFlight(), 0);
+
+        // Released, nothing waits: a later request goes at once, and a second
+        // release changes nothing.
+        client.releaseRequests();
+        server.enqueue(QStringLiteral("GET"), QStringLiteral("/c"), ScriptedReply::text(200, "c", "text/plain"));
+        QCOMPARE(awaitBlocking(client.get(server.baseUrl() + QStringLiteral("/c"))).body, QStringLiteral("c"));
+    }
+
     void statusCodesAreAnswersNotFailures()
     {
         ScriptedServer server;
