@@ -27,15 +27,7 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} # the sign-in tool is a GUI
 
 [ -n "${NO_BUILD:-}" ] || cmake --build "$BUILD" --target vantelo devserver vantelo_signin >/dev/null
 
-WORK=$(mktemp -d)
-DEV_PID=
-AGENT_PID=
-cleanup() {
-  [ -n "$AGENT_PID" ] && kill "$AGENT_PID" 2>/dev/null || true
-  [ -n "$DEV_PID" ] && kill "$DEV_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+bench_workdir
 mkdir -m 700 "$WORK/xdg" "$WORK/data" "$WORK/config"
 export XDG_RUNTIME_DIR="$WORK/xdg" XDG_CONFIG_HOME="$WORK/config" VANTELO_DATA_DIR="$WORK/data"
 

@@ -32,13 +32,7 @@ export LANG=C.UTF-8
 
 [ -n "${NO_BUILD:-}" ] || cmake --build "$BUILD" --target vantelo devserver vantelo_bare_window vantelo_signin >/dev/null
 
-WORK=$(mktemp -d)
-DEV_PID=
-cleanup() {
-  [ -n "$DEV_PID" ] && kill "$DEV_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+bench_workdir
 mkdir -m 700 "$WORK/xdg" "$WORK/signed-out" "$WORK/signed-in" "$WORK/cached" "$WORK/keyring" "$WORK/out"
 export XDG_RUNTIME_DIR="$WORK/xdg"
 

@@ -16,13 +16,7 @@ PORT=${PORT:-18793}
 command -v valgrind >/dev/null || { echo "startup_order: needs valgrind" >&2; exit 1; }
 cmake --build "$BUILD" --target vantelo devserver vantelo_signin >/dev/null
 
-WORK=$(mktemp -d)
-DEV_PID=
-cleanup() {
-  [ -n "$DEV_PID" ] && kill "$DEV_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+bench_workdir
 mkdir -m 700 "$WORK/xdg" "$WORK/signed-in" "$WORK/signed-out"
 export XDG_RUNTIME_DIR="$WORK/xdg" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8
 unset DBUS_SESSION_BUS_ADDRESS
