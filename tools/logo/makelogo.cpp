@@ -4,13 +4,53 @@
 // decoding a 512 px PNG cost the sign-in screen's first frame several
 // milliseconds. The 200 px copy is read back as the image item read the
 // 512 px one at its source size, so the sign-in screen shows the same pixels.
+// It is written without PNG row filters: undoing them was more than half of
+// the decode on the first frame, and this image compresses smaller without.
+#include <png.h>
+
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+bool writeUnfilteredPng(const QImage &source, const QString &path)
+{
+    const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
+    const std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(QFile::encodeName(path).constData(), "wb"),
+                                                      &std::fclose);
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, rgba.width(), rgba.height(), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < rgba.height(); ++y)
+        png_write_row(png, rgba.constScanLine(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -59,5 +99,5 @@ int main(int argc, char *argv[])
     drawn.open(QIODevice::ReadOnly);
     QImageReader reader(&drawn, "PNG");
     reader.setScaledSize(QSize(200, 200));
-    return reader.read().save(out) ? 0 : 1;
+    return writeUnfilteredPng(reader.read(), out) ? 0 : 1;
 }
