@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QQmlComponent>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -83,6 +84,17 @@ void useThemeFont()
     QFont font = QGuiApplication::font();
     font.setFamilies({useDesktop ? desktopFamily : themeFamily});
     QGuiApplication::setFont(font);
+
+    // The icon font's package installs it as TrueType, WOFF and WOFF2 under
+    // one name, and the database keeps whichever file it read last: opening
+    // the WOFF2 one decompresses the whole font, 5 ms before the first icon.
+    // The TrueType file, added once the system's fonts are read, is the one
+    // used.
+    const QString iconFile = QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation,
+        QStringLiteral("fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+    if (!iconFile.isEmpty())
+        QFontDatabase::addApplicationFont(iconFile);
 }
 
 QList<QUrl> firstScreenFiles(bool home)
