@@ -18,47 +18,47 @@
 #include <vector>
 
 namespace {
+// Pixel size and weight as the first screens ask, at text scale 1 (a missing
+// one costs its first text the time again; a test keeps the list whole). The
+// home header's subtitle ends with an emoji, whose colour font only the home
+// needs.
+struct WarmStyle {
+    int pixelSize;
+    QFont::Weight weight;
+    bool emoji = false;
+};
+constexpr WarmStyle textStyles[] = {
+    {11, QFont::Normal}, {12, QFont::Normal}, {13, QFont::Normal, true}, {14, QFont::Normal}, {15, QFont::Normal},
+    {16, QFont::Normal}, {14, QFont::Medium}, {14, QFont::DemiBold},     {14, QFont::Bold},   {16, QFont::Bold},
+    {17, QFont::Bold},   {22, QFont::Bold},   {32, QFont::Bold},
+};
+// Icons keep their size at any text scale.
+constexpr int iconSizes[] = {16, 18, 20, 22, 24, 28};
+
 // What the first texts and images of the two first screens (sign-in and the
 // home list) would each make on the critical path, in small steps: the font
 // engines of their text styles, sized as Theme.sp() sizes them, and the image
 // reader's plugins.
 std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale, bool home)
 {
-    // Pixel size and weight as the screens ask (a missing one only costs its
-    // first text the time again); the home header's subtitle ends with an
-    // emoji, whose colour font only the home needs.
-    struct Style {
-        int pixelSize;
-        QFont::Weight weight;
-        bool emoji = false;
-    };
-    static constexpr Style textStyles[] = {
-        {11, QFont::Normal}, {12, QFont::Normal},   {13, QFont::Normal, true}, {14, QFont::Normal},
-        {15, QFont::Normal}, {16, QFont::Normal},   {14, QFont::Medium},       {14, QFont::DemiBold},
-        {14, QFont::Bold},   {16, QFont::Bold},     {17, QFont::Bold},         {22, QFont::Bold},
-        {32, QFont::Bold},
-    };
-    static constexpr int iconSizes[] = {16, 18, 20, 22, 24, 28};
-
     std::vector<std::function<void()>> steps;
     // The first image's reader loads its plugins once per process (it asks
     // each of them before Qt's own PNG reader, even for the PNG logo).
     steps.emplace_back([] { QImageReader::supportedImageFormats(); });
-    for (const Style &style : textStyles) {
-        if (style.emoji && !home)
-            continue;
-        steps.emplace_back([style, textScale] {
+    for (const WarmStyle &style : textStyles) {
+        const bool emoji = style.emoji && home;
+        steps.emplace_back([style, emoji, textScale] {
             QFont font(QGuiApplication::font().family());
             font.setPixelSize(qRound(style.pixelSize * textScale));
             font.setWeight(style.weight);
             // Latin and Han text each have an engine of their own.
-            QFontMetricsF(font).horizontalAdvance(style.emoji ? QStringLiteral("A日✨") : QStringLiteral("A日"));
+            QFontMetricsF(font).horizontalAdvance(emoji ? QStringLiteral("A日✨") : QStringLiteral("A日"));
         });
     }
     for (const int size : iconSizes) {
         steps.emplace_back([size] {
             QFont font(QStringLiteral("Material Icons"));
-            font.setPixelSize(size); // icons keep their size
+            font.setPixelSize(size);
             QFontMetricsF(font).horizontalAdvance(QStringLiteral("home"));
         });
     }
@@ -95,6 +95,19 @@ void useThemeFont()
         QStringLiteral("fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
     if (!iconFile.isEmpty())
         QFontDatabase::addApplicationFont(iconFile);
+}
+
+QList<TextStyle> warmedTextStyles()
+{
+    QList<TextStyle> styles;
+    for (const WarmStyle &style : textStyles)
+        styles.append({style.pixelSize, style.weight});
+    return styles;
+}
+
+QList<int> warmedIconSizes()
+{
+    return {std::begin(iconSizes), std::end(iconSizes)};
 }
 
 QList<QUrl> firstScreenFiles(bool home)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -25,6 +26,16 @@ void useThemeFont();
 // They must follow Main.qml's routes and HomeScreen.qml's tabs; a file not
 // found there only costs its compile in vain.
 QList<QUrl> firstScreenFiles(bool home);
+// The text styles (at text scale 1) and icon sizes whose font engines
+// waitForCompile() makes ahead: every text of the first screens should find
+// its engine made.
+struct TextStyle {
+    int pixelSize;
+    QFont::Weight weight;
+    bool operator==(const TextStyle &) const = default;
+};
+QList<TextStyle> warmedTextStyles();
+QList<int> warmedIconSizes();
 // Runs the event loop until every component of `compiling` (loading
 // asynchronously on the QML loader's thread) has loaded, and meanwhile makes
 // what the first texts and images of the sign-in and home screens would each

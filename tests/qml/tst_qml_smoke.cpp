@@ -31,6 +31,7 @@
 #include "SnackBarCenter.h"
 #include "Startup.h"
 #include <QFontInfo>
+#include <functional>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
@@ -110,6 +111,50 @@ private slots:
             FullApp app(QStringLiteral("/login"), FullApp::Session::SignedOut);
             QVERIFY(app.window);
             QCOMPARE(Startup::firstScreenFiles(false), QList<QUrl>{fileOf(app.wait<LoginScreenState>())});
+        }
+    }
+
+    // Every text of the first screens finds its font engine made while the
+    // screens compiled: a style left out of the warm-up costs the first frame
+    // its engine.
+    void firstScreensTextsHaveWarmedFonts()
+    {
+        const QList<Startup::TextStyle> styles = Startup::warmedTextStyles();
+        const QList<int> iconSizes = Startup::warmedIconSizes();
+        const auto coldTexts = [&](QQuickItem *root) {
+            QStringList cold;
+            const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+                const bool isText = item->inherits("QQuickText") || item->inherits("QQuickTextInput")
+                                    || item->inherits("QQuickTextEdit");
+                const QString text = item->property("text").toString();
+                if (isText && !text.isEmpty()) {
+                    const QFont font = item->property("font").value<QFont>();
+                    const int pixelSize = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+                    const bool warmed = font.family() == QStringLiteral("Material Icons")
+                                            ? iconSizes.contains(pixelSize)
+                                            : styles.contains(Startup::TextStyle{pixelSize, font.weight()});
+                    if (!warmed)
+                        cold << QStringLiteral("\"%1\" %2 px, weight %3").arg(text).arg(pixelSize).arg(font.weight());
+                }
+                for (QQuickItem *child : item->childItems())
+                    visit(child);
+            };
+            visit(root);
+            return cold;
+        };
+        {
+            FullApp app(QStringLiteral("/"), FullApp::Session::SignedIn);
+            QVERIFY(app.window);
+            QVERIFY(app.loadedList());
+            const QStringList cold = coldTexts(app.root());
+            QVERIFY2(cold.isEmpty(), qPrintable(cold.join(QStringLiteral("; "))));
+        }
+        {
+            FullApp app(QStringLiteral("/login"), FullApp::Session::SignedOut);
+            QVERIFY(app.window);
+            QVERIFY(app.wait<LoginScreenState>());
+            const QStringList cold = coldTexts(app.root());
+            QVERIFY2(cold.isEmpty(), qPrintable(cold.join(QStringLiteral("; "))));
         }
     }
 
