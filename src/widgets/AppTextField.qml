@@ -107,7 +107,8 @@ ColumnLayout {
             anchors.bottomMargin: 6
             x: 4
             width: parent.width - 8
-            text: field.placeholderText
+            // Laid out only when shown: a hidden text still loads its glyphs.
+            text: root.hintAbove ? field.placeholderText : ""
             color: Theme.slateText
             font.pixelSize: Theme.sp(13)
             wrapMode: Text.Wrap
