@@ -19,7 +19,8 @@ void identifyApplication();
 // theme's "PingFang SC" where the system has it, else Noto Sans CJK SC, which
 // carries Latin letters and simplified Chinese forms as PingFang does. Left to
 // the system's fallback, Latin and digits came from another font and Chinese
-// in plain texts took Japanese forms. Call before the first text is made.
+// in plain texts took Japanese forms. The icons' family is pinned to its
+// TrueType file where the system has one. Call before the first text is made.
 void useThemeFont();
 // The files of the screens the first frame shows: the sign-in screen, or the
 // home and its first tab (`home`: a saved session will most likely open it).
