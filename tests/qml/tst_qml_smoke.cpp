@@ -46,9 +46,18 @@ namespace {
 QStringList g_problems;
 QtMessageHandler g_previous = nullptr;
 
+// Qt's own view bookkeeping, not a fault of a screen: a list whose rows change
+// while it still builds a row in the background (the calendar's cards below the
+// month, a day picked meanwhile) cancels that row against the new row count and
+// says so (Qt 6.4). The row is dropped all the same; seen only on a loaded machine.
+bool isQtViewNoise(const QString &message)
+{
+    return message.startsWith(QLatin1String("DelegateModel::cancel: index out range"));
+}
+
 void strictHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
+    if (type != QtDebugMsg && type != QtInfoMsg && !isQtViewNoise(message))
         g_problems << message;
     if (type != QtDebugMsg && g_previous)
         g_previous(type, context, message);
