@@ -190,14 +190,18 @@ QString finished(QProcess &p, int timeoutMs = 20000)
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
+// Whether the process printed the text before it ended; `out` holds all it
+// printed so far (its errors too), for the failure's message.
 bool printed(QProcess &p, QString &out, const QString &text, int timeoutMs = 20000)
 {
     return waitFor(
         [&] {
-            out += QString::fromUtf8(p.readAllStandardOutput());
-            return out.contains(text);
+            const bool ended = p.state() == QProcess::NotRunning;
+            out += QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+            return out.contains(text) || ended;
         },
-        timeoutMs);
+        timeoutMs)
+        && out.contains(text);
 }
 
 Event dailyAt(qint64 id, const QString &title, const QTime &at)
@@ -337,7 +341,7 @@ private slots:
         QProcess agent;
         home.start(agent, QStringLiteral("http://127.0.0.1:9"));
         QString out;
-        QVERIFY2(printed(agent, out, QStringLiteral("提醒程序已启动")), qPrintable(out + agent.readAllStandardError()));
+        QVERIFY2(printed(agent, out, QStringLiteral("提醒程序已启动")), qPrintable(out));
         QVERIFY(waitFor([&] { return service.fake->calls().size() == 1; }));
         const auto call = service.fake->calls().front();
         QCOMPARE(call.summary, QStringLiteral("吃药"));
@@ -359,7 +363,7 @@ private slots:
         QProcess again;
         home.start(again, QStringLiteral("http://127.0.0.1:9"));
         QString againOut;
-        QVERIFY(printed(again, againOut, QStringLiteral("提醒程序已启动")));
+        QVERIFY2(printed(again, againOut, QStringLiteral("提醒程序已启动")), qPrintable(againOut));
         home.setSwitch(false);
         finished(again);
         QCOMPARE(service.fake->calls().size(), 1);
