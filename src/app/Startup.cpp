@@ -23,14 +23,14 @@ namespace {
 // home header's subtitle ends with an emoji, whose colour font only the home
 // needs.
 struct WarmStyle {
-    int pixelSize;
-    QFont::Weight weight;
+    Startup::TextStyle text;
     bool emoji = false;
 };
 constexpr WarmStyle textStyles[] = {
-    {11, QFont::Normal}, {12, QFont::Normal}, {13, QFont::Normal, true}, {14, QFont::Normal}, {15, QFont::Normal},
-    {16, QFont::Normal}, {14, QFont::Medium}, {14, QFont::DemiBold},     {14, QFont::Bold},   {16, QFont::Bold},
-    {17, QFont::Bold},   {22, QFont::Bold},   {32, QFont::Bold},
+    {{11, QFont::Normal}}, {{12, QFont::Normal}}, {{13, QFont::Normal}, true}, {{14, QFont::Normal}},
+    {{15, QFont::Normal}}, {{16, QFont::Normal}}, {{14, QFont::Medium}},       {{14, QFont::DemiBold}},
+    {{14, QFont::Bold}},   {{16, QFont::Bold}},   {{17, QFont::Bold}},         {{22, QFont::Bold}},
+    {{32, QFont::Bold}},
 };
 // Icons keep their size at any text scale.
 constexpr int iconSizes[] = {16, 18, 20, 22, 24, 28};
@@ -49,8 +49,8 @@ std::vector<std::function<void()>> firstScreensWarmUp(qreal textScale, bool home
         const bool emoji = style.emoji && home;
         steps.emplace_back([style, emoji, textScale] {
             QFont font(QGuiApplication::font().family());
-            font.setPixelSize(qRound(style.pixelSize * textScale));
-            font.setWeight(style.weight);
+            font.setPixelSize(qRound(style.text.pixelSize * textScale));
+            font.setWeight(style.text.weight);
             // Latin and Han text each have an engine of their own.
             QFontMetricsF(font).horizontalAdvance(emoji ? QStringLiteral("A日✨") : QStringLiteral("A日"));
         });
@@ -101,7 +101,7 @@ QList<TextStyle> warmedTextStyles()
 {
     QList<TextStyle> styles;
     for (const WarmStyle &style : textStyles)
-        styles.append({style.pixelSize, style.weight});
+        styles.append(style.text);
     return styles;
 }
 

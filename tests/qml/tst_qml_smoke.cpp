@@ -31,7 +31,6 @@
 #include "SnackBarCenter.h"
 #include "Startup.h"
 #include <QFontInfo>
-#include <functional>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
@@ -39,6 +38,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(VanteloPlugin)
 

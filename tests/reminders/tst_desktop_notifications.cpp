@@ -194,14 +194,14 @@ QString finished(QProcess &p, int timeoutMs = 20000)
 // printed so far (its errors too), for the failure's message.
 bool printed(QProcess &p, QString &out, const QString &text, int timeoutMs = 20000)
 {
-    return waitFor(
+    waitFor(
         [&] {
             const bool ended = p.state() == QProcess::NotRunning;
             out += QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-            return out.contains(text) || ended;
+            return ended || out.contains(text);
         },
-        timeoutMs)
-        && out.contains(text);
+        timeoutMs);
+    return out.contains(text);
 }
 
 Event dailyAt(qint64 id, const QString &title, const QTime &at)
